@@ -1,9 +1,4 @@
 # SetRunMode, the nine run-mode conditions and IsSpinLocalPlanning: one plugin per node type.
-if(NOT TARGET BT::behaviortree_cpp_v3)
-  message(STATUS "run-mode plugins: BehaviorTree.CPP missing; skipped")
-  return()
-endif()
-
 velmora_add_plugin(plugin_set_run_mode SOURCES ${CMAKE_CURRENT_LIST_DIR}/set_run_mode.cpp)
 
 set(_run_mode_conditions
@@ -24,10 +19,6 @@ foreach(condition IN LISTS _run_mode_conditions)
 endforeach()
 unset(_run_mode_conditions)
 
-if(TARGET velmora_nav_protocol)
-  velmora_add_plugin(plugin_cond_spin_local
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/is_spin_local_planning.cpp
-    LIBRARIES velmora_nav_protocol)
-else()
-  message(STATUS "plugin_cond_spin_local: velmora_nav_protocol missing; skipped")
-endif()
+velmora_add_plugin(plugin_cond_spin_local
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/is_spin_local_planning.cpp
+  LIBRARIES velmora_nav_protocol)
