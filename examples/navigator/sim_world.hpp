@@ -1,0 +1,49 @@
+// The simulated robot's world: where the robot stands, shared by every simulated server, and
+// the narrator through which the servers tell what they do.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "geometry_msgs/msg/polygon.hpp"
+#include "geometry_msgs/msg/pose_stamped.hpp"
+#include "navigator_options.hpp"
+
+namespace velmora::demo {
+
+// Prints one line "[sim <who>] <what>" to standard output. Servers run on threads of their own,
+// so whole lines are written under one lock.
+void narrate(const std::string& who, const std::string& what);
+
+// "(1.00, 2.00)": how poses read in the narration.
+std::string describe(const PlanarPose& pose);
+
+geometry_msgs::msg::PoseStamped toPoseStamped(const PlanarPose& pose);
+PlanarPose toPlanarPose(const geometry_msgs::msg::PoseStamped& pose);
+
+double distance(const PlanarPose& from, const PlanarPose& to);
+double headingFromTo(const PlanarPose& from, const PlanarPose& to);
+// Signed difference target - current folded into (-pi, pi].
+double angleDifference(double target, double current);
+
+// The axis-aligned square of side 2 * half_side centred on `centre`, corners counter-clockwise.
+geometry_msgs::msg::Polygon squareAround(const PlanarPose& centre, double half_side);
+
+// Poses from `from` to `to` every `spacing` metres; each faces along the line, the last one
+// takes the yaw of `to`.
+std::vector<geometry_msgs::msg::PoseStamped> straightPath(const PlanarPose& from,
+                                                          const PlanarPose& to, double spacing);
+
+// The robot's pose, read and moved by servers on different threads.
+class SimWorld {
+ public:
+  PlanarPose robot() const;
+  void moveRobot(const PlanarPose& pose);
+
+ private:
+  mutable std::mutex mutex_;
+  PlanarPose robot_;
+};
+
+}  // namespace velmora::demo

@@ -1,0 +1,105 @@
+// The navigator's command line: what each option sets, and the messages for bad input.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "navigator_options.hpp"
+
+namespace velmora::demo {
+namespace {
+
+NavigatorOptions parse(const std::vector<std::string>& arguments) {
+  return parseNavigatorOptions(arguments, "default.xml");
+}
+
+TEST(NavigatorOptions, DefaultsDriveTheNavigationTreeToTwoOne) {
+  const NavigatorOptions options = parse({});
+  EXPECT_EQ(options.tree_file, "default.xml");
+  ASSERT_EQ(options.goals.size(), 1u);
+  EXPECT_DOUBLE_EQ(options.goals[0].x, 2.0);
+  EXPECT_DOUBLE_EQ(options.goals[0].y, 1.0);
+  EXPECT_EQ(options.run_mode, 0);
+  EXPECT_TRUE(options.faults.empty());
+  EXPECT_FALSE(options.groot_ports.has_value());
+  EXPECT_FALSE(options.cancel_after_seconds.has_value());
+  EXPECT_EQ(options.server_timeout, std::chrono::milliseconds(1000));
+}
+
+TEST(NavigatorOptions, EveryOptionReachesItsField) {
+  const NavigatorOptions options =
+      parse({"--tree", "lift.xml", "--goal", "1.5,-2,0.7;3,4", "--run-mode", "102", "--speed",
+             "0.5", "--groot", "1666,1667", "--log-level", "debug", "--journal", "--cancel-after",
+             "2.5", "--server-timeout", "300", "--fail", "map_mark:silent:2,control_to_goal:gone"});
+  EXPECT_EQ(options.tree_file, "lift.xml");
+  ASSERT_EQ(options.goals.size(), 2u);
+  EXPECT_DOUBLE_EQ(options.goals[0].x, 1.5);
+  EXPECT_DOUBLE_EQ(options.goals[0].y, -2.0);
+  EXPECT_DOUBLE_EQ(options.goals[0].yaw, 0.7);
+  EXPECT_DOUBLE_EQ(options.goals[1].yaw, 0.0);
+  EXPECT_EQ(options.run_mode, 102);
+  EXPECT_DOUBLE_EQ(options.speed, 0.5);
+  ASSERT_TRUE(options.groot_ports.has_value());
+  EXPECT_EQ(options.groot_ports->first, 1666);
+  EXPECT_EQ(options.groot_ports->second, 1667);
+  EXPECT_EQ(options.log_level, "debug");
+  EXPECT_TRUE(options.journal);
+  EXPECT_DOUBLE_EQ(options.cancel_after_seconds.value_or(0.0), 2.5);
+  EXPECT_EQ(options.server_timeout, std::chrono::milliseconds(300));
+  ASSERT_EQ(options.faults.size(), 2u);
+  EXPECT_EQ(options.faults.at("map_mark").kind, FaultKind::Silent);
+  EXPECT_EQ(options.faults.at("map_mark").count, 2);
+  EXPECT_EQ(options.faults.at("control_to_goal").kind, FaultKind::Gone);
+}
+
+TEST(NavigatorOptions, FaultCountDefaultsToOneGoal) {
+  const FaultPlan plan = parseFaultPlan("global_planning:abort,spin_controller:reject");
+  EXPECT_EQ(plan.at("global_planning").kind, FaultKind::Abort);
+  EXPECT_EQ(plan.at("global_planning").count, 1);
+  EXPECT_EQ(plan.at("spin_controller").kind, FaultKind::Reject);
+}
+
+TEST(NavigatorOptions, BadInputIsRejectedWithAMessageNamingIt) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--goal", "1"}, "--goal: '1' is not x,y or x,y,yaw"},
+      {{"--goal", "1,2,3,4"}, "--goal: '1,2,3,4' is not x,y or x,y,yaw"},
+      {{"--goal", "1,north"}, "--goal y: 'north' is not a number"},
+      {{"--goal", "1,2;"}, "--goal: '' is not x,y or x,y,yaw"},
+      {{"--goal", "nan,1"}, "--goal x: 'nan' is not a number"},
+      {{"--speed", "0"}, "--speed: must be above 0"},
+      {{"--run-mode", "1.5"}, "--run-mode: '1.5' is not a whole number from 0 to 100000"},
+      {{"--groot", "1666"}, "--groot: '1666' is not PUBLISHER_PORT,SERVER_PORT"},
+      {{"--groot", "1666,70000"}, "--groot server port: '70000' is not a whole number"},
+      {{"--log-level", "verbose"}, "--log-level: unknown level 'verbose'"},
+      {{"--cancel-after", "-1"}, "--cancel-after: must not be negative"},
+      {{"--server-timeout", "5"}, "--server-timeout: '5' is not a whole number from 10"},
+      {{"--fail", "global_planning"}, "--fail: 'global_planning' is not server:mode[:count]"},
+      {{"--fail", "planner:abort"}, "--fail: unknown server 'planner'"},
+      {{"--fail", "map_mark:explode"}, "--fail: unknown mode 'explode'"},
+      {{"--fail", "map_mark:abort:0"}, "--fail count: '0' is not a whole number from 1"},
+      {{"--fail", "map_mark:gone:2"}, "a gone server takes no count"},
+      {{"--tree"}, "--tree: a value is missing"},
+      {{"--verbose"}, "unknown option '--verbose'"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    try {
+      parse(arguments);
+      ADD_FAILURE() << "accepted: " << arguments.front() << " " << arguments.back();
+    } catch (const std::invalid_argument& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos)
+          << "got: " << error.what() << "\nwanted: " << message;
+    }
+  }
+}
+
+TEST(NavigatorOptions, HelpIsRecognisedAndNamesEveryServer) {
+  EXPECT_TRUE(parse({"--help"}).help);
+  EXPECT_TRUE(parse({"-h"}).help);
+  for (const auto& server : simulatedServerNames()) {
+    EXPECT_NE(usageText().find(server), std::string::npos) << server;
+  }
+}
+
+}  // namespace
+}  // namespace velmora::demo
