@@ -252,10 +252,6 @@ class Task {
 
 const std::vector<std::string>& navigatorPluginNames() {
   static const std::vector<std::string> names = {
-      // First: it defines the text forms of its list ports. Plugins are loaded with global
-      // symbols, so a template instance (getInput of a polygon list) in a plugin loaded before it,
-      // compiled without those text forms, would take the place of its own.
-      "plugin_map_mark",
       // action-client nodes
       "plugin_global_planning", "plugin_local_planning", "plugin_control_spin",
       "plugin_control_to_goal", "plugin_recovery_straight", "plugin_recovery_wait",
@@ -270,7 +266,8 @@ const std::vector<std::string>& navigatorPluginNames() {
       "plugin_cond_navigate_dynamic", "plugin_cond_dynamic_coverage", "plugin_cond_residue_zones",
       "plugin_cond_water_uptake", "plugin_cond_fixed_distance",
       // service and parameter nodes
-      "plugin_set_param_double", "plugin_set_param_bool", "plugin_set_param_int"};
+      "plugin_map_mark", "plugin_set_param_double", "plugin_set_param_bool",
+      "plugin_set_param_int"};
   return names;
 }
 

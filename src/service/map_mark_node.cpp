@@ -4,53 +4,11 @@
 
 #include "behaviortree_cpp_v3/bt_factory.h"
 #include "geometry_msgs/msg/polygon.hpp"
+#include "nav_text_conversions.hpp"
 #include "run_mode.hpp"
 #include "service_call_node.hpp"
 #include "velmora_nav_protocol/action/global_planning.hpp"
 #include "velmora_nav_protocol/srv/map_mark.hpp"
-
-// Text forms of the list ports, for literals in the tree and for text entries. Any exception
-// thrown here makes getInput() report a failed read.
-namespace BT {
-
-template <>
-inline RunMode convertFromString<RunMode>(StringView text) {
-  return static_cast<RunMode>(convertFromString<int>(text));
-}
-
-// "0;201;202": run modes separated by ';'. A piece without a number fails the whole list.
-template <>
-inline std::vector<RunMode> convertFromString<std::vector<RunMode>>(StringView text) {
-  std::vector<RunMode> modes;
-  for (const StringView& piece : splitString(text, ';')) {
-    modes.push_back(convertFromString<RunMode>(piece));
-  }
-  return modes;
-}
-
-// "x1,y1,x2,y2;x3,y3": polygons separated by ';', each a flat list of x,y pairs (z is 0).
-template <>
-inline std::vector<geometry_msgs::msg::Polygon>
-convertFromString<std::vector<geometry_msgs::msg::Polygon>>(StringView text) {
-  std::vector<geometry_msgs::msg::Polygon> polygons;
-  for (const StringView& piece : splitString(text, ';')) {
-    polygons.emplace_back();
-    const std::vector<StringView> numbers = splitString(piece, ',');
-    if (numbers.size() % 2 != 0) {
-      throw RuntimeError("invalid input)");
-    }
-    for (std::size_t index = 0; index < numbers.size(); index += 2) {
-      geometry_msgs::msg::Point32 point;
-      point.x = static_cast<float>(convertFromString<double>(numbers[index]));
-      point.y = static_cast<float>(convertFromString<double>(numbers[index + 1]));
-      point.z = 0.0F;
-      polygons.back().points.push_back(point);
-    }
-  }
-  return polygons;
-}
-
-}  // namespace BT
 
 namespace behavior_tree {
 

@@ -38,7 +38,8 @@ class MapMarkNodeTest : public ::testing::Test {
     return requests.empty() ? MapMark::Request() : requests.back();
   }
 
-  velmora::testing::TreeFixture fixture_{{"plugin_map_mark"}};
+  // LocalPlanning, loaded first, also has a polygon-list port: the text forms must still hold.
+  velmora::testing::TreeFixture fixture_{{"plugin_local_planning", "plugin_map_mark"}};
   velmora::test::SimMapMarkService service_{"map_mark"};
 };
 
