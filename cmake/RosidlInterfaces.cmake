@@ -13,6 +13,9 @@
 #
 # builds the static library of rosidl_typesupport_cpp hooks for every
 # interface of the listed packages (see the function below).
+#
+# Both install their target into the export set velmora_behavior_treeTargets
+# and their headers under include/<target>/, as ROS 2 lays packages out.
 include_guard(GLOBAL)
 
 set(VELMORA_INTERFACES_GEN_DIR "${CMAKE_BINARY_DIR}/interfaces_gen")
@@ -176,9 +179,15 @@ function(velmora_interface_package pkg source_dir)
 
   add_library(${pkg} INTERFACE)
   add_dependencies(${pkg} ${pkg}__cpp_headers)
-  target_include_directories(${pkg} SYSTEM INTERFACE "${gen}/include" ${VELMORA_ROSIDL_INCLUDE_DIRS})
+  target_include_directories(${pkg} SYSTEM INTERFACE "$<BUILD_INTERFACE:${gen}/include>"
+                             ${VELMORA_ROSIDL_INCLUDE_DIRS})
+  # Not SYSTEM: that would export the path unprefixed; imported ones are system anyway.
+  target_include_directories(${pkg} INTERFACE "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${pkg}>")
   target_compile_features(${pkg} INTERFACE cxx_std_17)
   target_link_libraries(${pkg} INTERFACE ${ARG_DEPENDS})
+  # include/<pkg>/<pkg>/...: one package's include path brings no other package's headers.
+  install(TARGETS ${pkg} EXPORT velmora_behavior_treeTargets)
+  install(DIRECTORY "${gen}/include/${pkg}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${pkg}")
   set_property(GLOBAL PROPERTY VELMORA_INTERFACES_${pkg} ${interfaces})
 endfunction()
 
@@ -297,10 +306,16 @@ namespace rosidl_typesupport_cpp
   add_library(${target} STATIC "${source}")
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   # Include paths only, no link to the packages: they link this library.
-  target_include_directories(${target} SYSTEM PUBLIC "${gen}" ${VELMORA_ROSIDL_INCLUDE_DIRS})
+  set(installed_dir "${CMAKE_INSTALL_INCLUDEDIR}/${target}")
+  target_include_directories(${target} SYSTEM PUBLIC "$<BUILD_INTERFACE:${gen}>" ${VELMORA_ROSIDL_INCLUDE_DIRS})
+  target_include_directories(${target} INTERFACE "$<INSTALL_INTERFACE:${installed_dir}>")
   target_include_directories(${target} SYSTEM PRIVATE "${VELMORA_INTERFACES_GEN_DIR}/include"
                                                       "${ARG_HANDLES_DIR}")
-  target_compile_options(${target} INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${header}>")
+  set(installed_header "$<INSTALL_PREFIX>/${installed_dir}/velmora_typesupport/type_support.hpp")
+  target_compile_options(${target} INTERFACE
+    "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include $<BUILD_INTERFACE:${header}>$<INSTALL_INTERFACE:${installed_header}>>")
+  install(TARGETS ${target} EXPORT velmora_behavior_treeTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES "${header}" DESTINATION "${installed_dir}/velmora_typesupport")
   target_compile_features(${target} PUBLIC cxx_std_17)
   foreach(pkg IN LISTS ARG_PACKAGES)
     add_dependencies(${target} ${pkg}__cpp_headers)
