@@ -195,6 +195,12 @@ TEST_F(ActionRoundTrip, DroppedClientInvalidatesItsHandles) {
   auto handle = send(LiftFree::Goal());
   ASSERT_TRUE(handle);
   client_.reset();
+  // A server thread posting a reply holds the client for that moment, so the last reference,
+  // and with it the invalidation, may go a little later on that thread.
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (handle->get_status() != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
   EXPECT_EQ(handle->get_status(), 0);
 }
 
