@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "free_port.hpp"
 #include "navigator_process.hpp"
 
 namespace velmora::testing {
@@ -14,6 +15,18 @@ class NavigateTree : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(NavigateTree, RunsToItsExpectedEnd) {
   expectRun(GetParam());
+}
+
+TEST(NavigateTreeMonitored, RunsWithAGrootMonitorAttached) {
+  const std::string publisher = std::to_string(freeLoopbackPort());
+  const std::string server = std::to_string(freeLoopbackPort());
+  expectRun(TreeCase{
+      "monitored_by_groot",
+      "navigate.xml",
+      {"--groot", publisher + "," + server},
+      0,
+      {"Navigator: Groot monitor on ports " + publisher + " and " + server, "Result is SUCCESS"},
+      {"no Groot monitor"}});
 }
 
 const std::vector<std::string> kRecoveryMotions = {"[sim straight_controller] backs up 0.15 m",
@@ -82,12 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
                         {kRecoveryMotions[0], kRecoveryMotions[0], "Result is FAILURE",
                          "Navigator: run returned RUN_FAILED"}),
                  {"[sim control_to_goal]"}},
-        TreeCase{"monitored_by_groot",
-                 "navigate.xml",
-                 {"--groot", "47291,47292"},
-                 0,
-                 {"Navigator: Groot monitor on ports 47291 and 47292", "Result is SUCCESS"},
-                 {"no Groot monitor"}},
         TreeCase{"log_level_option_silences_info_lines",
                  "navigate.xml",
                  {"--log-level", "warning"},
