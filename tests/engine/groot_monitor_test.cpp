@@ -1,37 +1,16 @@
 // Groot monitoring: attach, keep the held publisher when a new one cannot be built, reset.
 // Whether a publisher is attached is seen from outside, through its tree server port.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <zmq.hpp>
 
+#include "free_port.hpp"
 #include "run_loop_fixture.hpp"
 
 namespace velmora::testing {
 namespace {
-
-// A loopback TCP port that nothing listens on right now.
-uint16_t freeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) throw std::runtime_error("socket() failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  auto* generic = reinterpret_cast<sockaddr*>(&address);
-  if (::bind(fd, generic, length) != 0 || ::getsockname(fd, generic, &length) != 0) {
-    ::close(fd);
-    throw std::runtime_error("cannot reserve a loopback port");
-  }
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 struct Ports {
   uint16_t publisher = freeLoopbackPort();
