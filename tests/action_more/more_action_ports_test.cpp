@@ -13,6 +13,7 @@
 #include "behaviortree_cpp_v3/bt_factory.h"
 #include "geometry_msgs/msg/polygon.hpp"
 #include "geometry_msgs/msg/pose_stamped.hpp"
+#include "manifest_check.hpp"
 #include "velmora_nav_protocol/action/global_planning.hpp"
 #include "velmora_nav_protocol/action/local_planning.hpp"
 
@@ -25,13 +26,7 @@ using Poses = std::vector<geometry_msgs::msg::PoseStamped>;
 using Polygon = geometry_msgs::msg::Polygon;
 using Milliseconds = std::chrono::milliseconds;
 
-struct Port {
-  const char* name;
-  PortDirection direction;
-  std::type_index type;
-  const char* default_value;
-  const char* description;
-};
+using Port = velmora::testing::ExpectedPort;
 
 struct NodeType {
   const char* plugin;
@@ -125,30 +120,8 @@ const std::vector<NodeType> kNodeTypes = {
 
 TEST(MoreActionPorts, EachPluginRegistersItsActionWithExactlyItsPorts) {
   for (const auto& node_type : kNodeTypes) {
-    SCOPED_TRACE(node_type.id);
-    BT::BehaviorTreeFactory factory;
-    factory.registerFromPlugin(std::string("lib") + node_type.plugin + ".so");
-    const auto& manifest = factory.manifests().at(node_type.id);
-    EXPECT_EQ(manifest.type, BT::NodeType::ACTION);
-
-    std::set<std::string> expected_names;
-    for (const auto& port : node_type.ports) {
-      SCOPED_TRACE(port.name);
-      expected_names.insert(port.name);
-      const auto found = manifest.ports.find(port.name);
-      ASSERT_NE(found, manifest.ports.end());
-      const BT::PortInfo& info = found->second;
-      EXPECT_EQ(info.direction(), port.direction);
-      ASSERT_NE(info.type(), nullptr);
-      EXPECT_EQ(std::type_index(*info.type()), port.type);
-      EXPECT_EQ(info.defaultValue(), port.default_value);
-      EXPECT_EQ(info.description(), port.description);
-    }
-    std::set<std::string> registered_names;
-    for (const auto& [name, info] : manifest.ports) {
-      registered_names.insert(name);
-    }
-    EXPECT_EQ(registered_names, expected_names);
+    velmora::testing::expectPluginRegistersExactly(
+        {node_type.plugin, node_type.id, BT::NodeType::ACTION, node_type.ports});
   }
 }
 

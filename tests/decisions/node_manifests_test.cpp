@@ -10,6 +10,7 @@
 
 #include "behaviortree_cpp_v3/bt_factory.h"
 #include "geometry_msgs/msg/pose_stamped.hpp"
+#include "manifest_check.hpp"
 #include "velmora_nav_protocol/action/local_planning.hpp"
 
 namespace {
@@ -19,24 +20,12 @@ using BT::PortDirection;
 using LocalResult = velmora_nav_protocol::action::LocalPlanning_Result;
 using PoseStamped = geometry_msgs::msg::PoseStamped;
 
-struct Port {
-  const char* name;
-  PortDirection direction;
-  std::optional<std::type_index> type;  // nullopt: declared without a type
-  const char* default_value;
-  const char* description;
-};
-
-struct Manifest {
-  const char* plugin;
-  const char* id;
-  NodeType type;
-  std::vector<Port> ports;
-};
+using Port = velmora::testing::ExpectedPort;
+using Manifest = velmora::testing::ExpectedNode;
 
 template <typename T>
 std::type_index type() {
-  return std::type_index(typeid(T));
+  return velmora::testing::portType<T>();
 }
 
 const std::vector<Port> kRunModeConditionPorts = {
@@ -109,42 +98,7 @@ std::vector<Manifest> manifests() {
 
 TEST(NodeManifests, EachPluginRegistersExactlyItsNodeWithExactlyItsPorts) {
   for (const Manifest& expected : manifests()) {
-    SCOPED_TRACE(expected.id);
-    BT::BehaviorTreeFactory factory;
-    const std::set<std::string> builtins = factory.builtinNodes();
-    factory.registerFromPlugin(std::string("lib") + expected.plugin + ".so");
-    std::set<std::string> registered;
-    for (const auto& [id, manifest] : factory.manifests()) {
-      if (builtins.count(id) == 0) {
-        registered.insert(id);
-      }
-    }
-    ASSERT_EQ(registered, std::set<std::string>{expected.id});
-    const BT::TreeNodeManifest& manifest = factory.manifests().at(expected.id);
-    EXPECT_EQ(manifest.type, expected.type);
-
-    std::set<std::string> expected_names;
-    for (const Port& port : expected.ports) {
-      SCOPED_TRACE(port.name);
-      expected_names.insert(port.name);
-      const auto found = manifest.ports.find(port.name);
-      ASSERT_NE(found, manifest.ports.end());
-      const BT::PortInfo& info = found->second;
-      EXPECT_EQ(info.direction(), port.direction);
-      if (port.type) {
-        ASSERT_NE(info.type(), nullptr);
-        EXPECT_EQ(std::type_index(*info.type()), *port.type);
-      } else {
-        EXPECT_EQ(info.type(), nullptr);
-      }
-      EXPECT_EQ(info.defaultValue(), port.default_value);
-      EXPECT_EQ(info.description(), port.description);
-    }
-    std::set<std::string> registered_ports;
-    for (const auto& [name, info] : manifest.ports) {
-      registered_ports.insert(name);
-    }
-    EXPECT_EQ(registered_ports, expected_names);
+    velmora::testing::expectPluginRegistersExactly(expected);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "behaviortree_cpp_v3/bt_factory.h"
 #include "geometry_msgs/msg/polygon.hpp"
+#include "manifest_check.hpp"
 #include "run_mode.hpp"
 #include "velmora_nav_protocol/action/global_planning.hpp"
 
@@ -64,30 +65,13 @@ const std::vector<NodeType> kNodeTypes = {
 
 TEST(ServicePorts, EachPluginRegistersItsActionWithExactlyItsInputPorts) {
   for (const auto& node_type : kNodeTypes) {
-    SCOPED_TRACE(node_type.id);
-    BT::BehaviorTreeFactory factory;
-    factory.registerFromPlugin(std::string("lib") + node_type.plugin + ".so");
-    const auto& manifest = factory.manifests().at(node_type.id);
-    EXPECT_EQ(manifest.type, BT::NodeType::ACTION);
-
-    std::set<std::string> expected_names;
-    for (const auto& port : node_type.ports) {
-      SCOPED_TRACE(port.name);
-      expected_names.insert(port.name);
-      const auto found = manifest.ports.find(port.name);
-      ASSERT_NE(found, manifest.ports.end());
-      const BT::PortInfo& info = found->second;
-      EXPECT_EQ(info.direction(), PortDirection::INPUT);
-      ASSERT_NE(info.type(), nullptr);
-      EXPECT_EQ(std::type_index(*info.type()), port.type);
-      EXPECT_EQ(info.defaultValue(), port.default_value);
-      EXPECT_EQ(info.description(), port.description);
+    std::vector<velmora::testing::ExpectedPort> ports;
+    for (const Port& port : node_type.ports) {
+      ports.push_back(
+          {port.name, PortDirection::INPUT, port.type, port.default_value, port.description});
     }
-    std::set<std::string> registered_names;
-    for (const auto& entry : manifest.ports) {
-      registered_names.insert(entry.first);
-    }
-    EXPECT_EQ(registered_names, expected_names);
+    velmora::testing::expectPluginRegistersExactly(
+        {node_type.plugin, node_type.id, BT::NodeType::ACTION, ports});
   }
 }
 
