@@ -111,6 +111,18 @@ std::string describeGoals(const std::vector<PlanarPose>& goals) {
   return text;
 }
 
+std::unique_ptr<SimRobot> startSimulation(const NavigatorOptions& options) {
+  if (options.servers == ServerPlacement::External) {
+    LOG_INFO("Navigator: using the servers of another process");
+    return nullptr;
+  }
+  SimSettings settings;
+  settings.speed = options.speed;
+  settings.server_timeout = options.server_timeout;
+  settings.faults = options.faults;
+  return std::make_unique<SimRobot>(settings);
+}
+
 // One task: the objects live in this order and go in the reverse one, so that the tree's halts
 // still reach the servers and the node.
 class Task {
@@ -118,7 +130,7 @@ class Task {
   explicit Task(const NavigatorOptions& options)
       : options_(options),
         node_(std::make_shared<rclcpp::Node>("velmora_navigator")),
-        robot_(SimSettings{options.speed, 3.0, options.server_timeout, options.faults}),
+        robot_(startSimulation(options)),
         blackboard_(prepareBlackboard(node_, options)) {}
 
   ~Task() { tearDown(); }
@@ -140,6 +152,10 @@ class Task {
     } catch (const std::exception& error) {
       std::cerr << "velmora_navigator: cannot build the tree from " << options_.tree_file << ": "
                 << error.what() << "\n";
+      if (!robot_) {
+        std::cerr << "  (with --external-servers the robot's servers must already run, for "
+                     "example in velmora_sim_robot)\n";
+      }
       return false;
     }
     LOG_INFO("Navigator: tree {} built with {} nodes", options_.tree_file, tree_->nodes.size());
@@ -240,7 +256,7 @@ class Task {
 
   const NavigatorOptions& options_;
   rclcpp::Node::SharedPtr node_;
-  SimRobot robot_;
+  std::unique_ptr<SimRobot> robot_;  // none when the servers run elsewhere
   BT::Blackboard::Ptr blackboard_;
   std::unique_ptr<behavior_tree::BehaviorTreeEngine> engine_;
   std::unique_ptr<BT::Tree> tree_;

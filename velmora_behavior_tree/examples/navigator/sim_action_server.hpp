@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "navigator_options.hpp"
 #include "rclcpp/rclcpp.hpp"
 #include "rclcpp_action/rclcpp_action.hpp"
 #include "ros_spinner.hpp"
+#include "sim_options.hpp"
 #include "sim_world.hpp"
 
 namespace velmora::demo {

@@ -1,24 +1,16 @@
-// Every server the example trees talk to, simulated in the navigator's process: planners,
-// controllers, lift checks, the forced-path generator, the path cropper, the map-marking
-// service and a node with parameters. Each is spun on its own thread.
+// Every server the example trees talk to, simulated: planners, controllers, lift checks, the
+// forced-path generator, the path cropper, the map-marking service and a node with parameters.
+// Each is spun on its own thread, in the navigator's process or in velmora_sim_robot.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <string>
 
-#include "navigator_options.hpp"
+#include "planar_pose.hpp"
+#include "sim_options.hpp"
 #include "sim_world.hpp"
 
 namespace velmora::demo {
-
-struct SimSettings {
-  double speed = 1.0;      // metres per second along a path
-  double turn_rate = 3.0;  // radians per second in place
-  // How long the nodes wait for a server to accept a goal; a silent server waits longer.
-  std::chrono::milliseconds server_timeout{1000};
-  FaultPlan faults;
-};
 
 class SimRobot {
  public:

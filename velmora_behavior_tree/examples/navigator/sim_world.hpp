@@ -8,7 +8,7 @@
 
 #include "geometry_msgs/msg/polygon.hpp"
 #include "geometry_msgs/msg/pose_stamped.hpp"
-#include "navigator_options.hpp"
+#include "planar_pose.hpp"
 
 namespace velmora::demo {
 
