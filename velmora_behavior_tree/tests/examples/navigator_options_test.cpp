@@ -1,6 +1,7 @@
 // The navigator's command line: what each option sets, and the messages for bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ TEST(NavigatorOptions, DefaultsDriveTheNavigationTreeToTwoOne) {
   EXPECT_FALSE(options.groot_ports.has_value());
   EXPECT_FALSE(options.cancel_after_seconds.has_value());
   EXPECT_EQ(options.server_timeout, std::chrono::milliseconds(1000));
+  EXPECT_EQ(options.servers, defaultServerPlacement());
 }
 
 TEST(NavigatorOptions, EveryOptionReachesItsField) {
@@ -81,6 +83,11 @@ TEST(NavigatorOptions, BadInputIsRejectedWithAMessageNamingIt) {
       {{"--fail", "map_mark:gone:2"}, "a gone server takes no count"},
       {{"--tree"}, "--tree: a value is missing"},
       {{"--verbose"}, "unknown option '--verbose'"},
+      {{"--fail", "map_mark:abort", "--external-servers"},
+       "--fail: the simulated servers are not started here with --external-servers; give it to "
+       "velmora_sim_robot"},
+      {{"--external-servers", "--in-process-servers"},
+       "--external-servers and --in-process-servers exclude each other"},
   };
   for (const auto& [arguments, message] : cases) {
     try {
@@ -93,11 +100,48 @@ TEST(NavigatorOptions, BadInputIsRejectedWithAMessageNamingIt) {
   }
 }
 
+TEST(NavigatorOptions, ServerPlacementFlagsOverrideTheBuildDefault) {
+  const NavigatorOptions external =
+      parse({"--external-servers", "--speed", "0.5", "--server-timeout", "300"});
+  EXPECT_EQ(external.servers, ServerPlacement::External);
+  // The speed limit and the acceptance wait are the navigator's own: they stay.
+  EXPECT_DOUBLE_EQ(external.speed, 0.5);
+  EXPECT_EQ(external.server_timeout, std::chrono::milliseconds(300));
+
+  const NavigatorOptions in_process = parse({"--fail", "map_mark:abort", "--in-process-servers"});
+  EXPECT_EQ(in_process.servers, ServerPlacement::InProcess);
+  EXPECT_EQ(in_process.faults.at("map_mark").kind, FaultKind::Abort);
+}
+
+TEST(SimRobotOptions, EveryOptionReachesTheSimulation) {
+  const SimRobotOptions options = parseSimRobotOptions(
+      {"--speed", "0.5", "--server-timeout", "300", "--fail", "map_mark:silent:2"});
+  EXPECT_DOUBLE_EQ(options.settings.speed, 0.5);
+  EXPECT_EQ(options.settings.server_timeout, std::chrono::milliseconds(300));
+  EXPECT_EQ(options.settings.faults.at("map_mark").kind, FaultKind::Silent);
+  EXPECT_EQ(options.settings.faults.at("map_mark").count, 2);
+  EXPECT_FALSE(options.help);
+  EXPECT_TRUE(parseSimRobotOptions({"--help"}).help);
+
+  // The navigator's own options are no business of the servers.
+  for (const std::string option : {"--goal", "--tree", "--external-servers"}) {
+    EXPECT_THROW(parseSimRobotOptions({option, "x"}), std::invalid_argument) << option;
+  }
+}
+
+TEST(SimRobotOptions, GoneServersAreLeftOutOfTheStartedOnes) {
+  const auto started = startedServerNames(parseFaultPlan("map_mark:gone,global_planning:abort"));
+  EXPECT_EQ(started.size(), simulatedServerNames().size() - 1);
+  EXPECT_EQ(std::count(started.begin(), started.end(), "map_mark"), 0);
+  EXPECT_EQ(started.front(), "global_planning");
+}
+
 TEST(NavigatorOptions, HelpIsRecognisedAndNamesEveryServer) {
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_TRUE(parse({"-h"}).help);
   for (const auto& server : simulatedServerNames()) {
     EXPECT_NE(usageText().find(server), std::string::npos) << server;
+    EXPECT_NE(simRobotUsageText().find(server), std::string::npos) << server;
   }
 }
 

@@ -1,5 +1,5 @@
-// Runs velmora_navigator as a child process and collects what it prints: the example trees are
-// checked the way a user sees them, output and exit code.
+// Runs velmora_navigator (or velmora_sim_robot) as a child process and collects what it prints:
+// the example programs are checked the way a user sees them, output and exit code.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,12 +16,12 @@
 
 namespace velmora::testing {
 
-struct NavigatorRun {
+struct ProgramRun {
   int exit_code = -1;  // 128 + signal number when the process was killed
   std::string output;  // standard output and standard error, interleaved as written
 };
 
-// Sends `signal` to the navigator once `ready(output so far)` answers true.
+// Sends `signal` to the program once `ready(output so far)` answers true.
 struct SignalWhen {
   std::function<bool(const std::string&)> ready;
   int signal = SIGINT;
@@ -32,14 +32,14 @@ inline std::string treeFile(const std::string& name) {
   return std::string(VELMORA_EXAMPLE_TREES_DIR) + "/" + name;
 }
 
-inline NavigatorRun runNavigator(const std::vector<std::string>& arguments,
-                                 const SignalPlan& signals = {},
-                                 std::chrono::seconds budget = std::chrono::seconds(60)) {
+inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                             const SignalPlan& signals = {},
+                             std::chrono::seconds budget = std::chrono::seconds(60)) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) {
     throw std::runtime_error("pipe() failed");
   }
-  std::vector<std::string> words{VELMORA_NAVIGATOR};
+  std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& word : words) {
@@ -58,14 +58,14 @@ inline NavigatorRun runNavigator(const std::vector<std::string>& arguments,
   }
   close(pipe_ends[1]);
 
-  NavigatorRun run;
+  ProgramRun run;
   size_t signals_sent = 0;
   const auto deadline = std::chrono::steady_clock::now() + budget;
   pollfd readable{pipe_ends[0], POLLIN, 0};
   for (;;) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);  // a hung navigator fails the test instead of the whole suite
-      run.output += "\n[test] navigator killed after its time budget\n";
+      kill(child, SIGKILL);  // a hung program fails the test instead of the whole suite
+      run.output += "\n[test] program killed after its time budget\n";
       break;
     }
     if (poll(&readable, 1, 20) > 0) {
@@ -86,6 +86,19 @@ inline NavigatorRun runNavigator(const std::vector<std::string>& arguments,
   waitpid(child, &status, 0);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+inline ProgramRun runNavigator(const std::vector<std::string>& arguments,
+                               const SignalPlan& signals = {},
+                               std::chrono::seconds budget = std::chrono::seconds(60)) {
+  return runProgram(VELMORA_NAVIGATOR, arguments, signals, budget);
+}
+
+// Arguments that start the simulated servers in the navigator's process whatever the build's
+// default: the tree cases then need no second program.
+inline std::vector<std::string> inProcess(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "--in-process-servers");
+  return arguments;
 }
 
 // The first of `texts` that does not appear in `output` after the one before it; empty when
@@ -117,7 +130,7 @@ inline void expectRun(const TreeCase& test_case) {
   std::vector<std::string> arguments{"--tree", treeFile(test_case.tree), "--speed", "2"};
   arguments.insert(arguments.end(), test_case.arguments.begin(), test_case.arguments.end());
 
-  const NavigatorRun run = runNavigator(arguments);
+  const ProgramRun run = runNavigator(inProcess(arguments));
 
   EXPECT_EQ(run.exit_code, test_case.exit_code) << run.output;
   EXPECT_EQ(firstOutOfOrder(run.output, test_case.in_order), "") << run.output;

@@ -11,14 +11,15 @@ namespace velmora::testing {
 namespace {
 
 // A goal far enough away that the robot is still driving when the test steps in.
-const std::vector<std::string> kLongDrive{"--tree", treeFile("navigate.xml"), "--goal", "40,0"};
+const std::vector<std::string> kLongDrive =
+    inProcess({"--tree", treeFile("navigate.xml"), "--goal", "40,0"});
 
 bool controllerIsDriving(const std::string& output) {
   return output.find("[sim control_to_goal] follows") != std::string::npos;
 }
 
 TEST(NavigatorSignals, SigintHaltsTheRunningGoalAndExitsZero) {
-  const NavigatorRun run = runNavigator(kLongDrive, {{controllerIsDriving, SIGINT}});
+  const ProgramRun run = runNavigator(kLongDrive, {{controllerIsDriving, SIGINT}});
 
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(firstOutOfOrder(run.output, {"[sim control_to_goal] follows",
@@ -31,7 +32,7 @@ TEST(NavigatorSignals, SigintHaltsTheRunningGoalAndExitsZero) {
 }
 
 TEST(NavigatorSignals, SigtermStopsLikeSigint) {
-  const NavigatorRun run = runNavigator(kLongDrive, {{controllerIsDriving, SIGTERM}});
+  const ProgramRun run = runNavigator(kLongDrive, {{controllerIsDriving, SIGTERM}});
 
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("[sim control_to_goal] cancels the goal on request"), std::string::npos)
@@ -42,7 +43,7 @@ TEST(NavigatorSignals, CancelDeadlineCancelsWithExitTwo) {
   std::vector<std::string> arguments = kLongDrive;
   arguments.insert(arguments.end(), {"--cancel-after", "1"});
 
-  const NavigatorRun run = runNavigator(arguments);
+  const ProgramRun run = runNavigator(arguments);
 
   EXPECT_EQ(run.exit_code, 2) << run.output;
   EXPECT_EQ(firstOutOfOrder(run.output, {"Navigator: 1 s have passed, cancelling the task",
@@ -66,8 +67,8 @@ TEST(NavigatorSignals, SigusrOnePausesAndResumesTheTree) {
     return std::chrono::steady_clock::now() - paused_at > std::chrono::seconds(1);
   };
 
-  const NavigatorRun run = runNavigator(
-      {"--tree", treeFile("navigate.xml"), "--speed", "2"},
+  const ProgramRun run = runNavigator(
+      inProcess({"--tree", treeFile("navigate.xml"), "--speed", "2"}),
       {{seen("GlobalPlanningAction sendGoal"), SIGUSR1}, {paused_for_a_second, SIGUSR1}});
 
   EXPECT_EQ(run.exit_code, 0) << run.output;
@@ -93,9 +94,14 @@ TEST(NavigatorCommandLine, BadInputNamesTheProblemAndExitsThree) {
       {{"--fail", "planner:abort"}, "--fail: unknown server 'planner'"},
       {{"--tree", "/nonexistent/tree.xml"}, "cannot build the tree from /nonexistent/tree.xml"},
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"--external-servers", "--fail", "control_to_goal:abort"},
+       "--fail: the simulated servers are not started here with --external-servers; give it to "
+       "velmora_sim_robot"},
+      {{"--in-process-servers", "--external-servers"},
+       "--external-servers and --in-process-servers exclude each other"},
   };
   for (const auto& bad : cases) {
-    const NavigatorRun run = runNavigator(bad.arguments);
+    const ProgramRun run = runNavigator(bad.arguments);
     EXPECT_EQ(run.exit_code, 3) << run.output;
     EXPECT_NE(run.output.find(bad.message), std::string::npos) << run.output;
   }
