@@ -152,7 +152,7 @@ class Task {
     } catch (const std::exception& error) {
       std::cerr << "velmora_navigator: cannot build the tree from " << options_.tree_file << ": "
                 << error.what() << "\n";
-      if (!robot_) {
+      if (!robot_ && std::string(error.what()).find("not available") != std::string::npos) {
         std::cerr << "  (with --external-servers the robot's servers must already run, for "
                      "example in velmora_sim_robot)\n";
       }

@@ -30,10 +30,26 @@ TEST(NavigatorOptions, DefaultsDriveTheNavigationTreeToTwoOne) {
 }
 
 TEST(NavigatorOptions, EveryOptionReachesItsField) {
-  const NavigatorOptions options =
-      parse({"--tree", "lift.xml", "--goal", "1.5,-2,0.7;3,4", "--run-mode", "102", "--speed",
-             "0.5", "--groot", "1666,1667", "--log-level", "debug", "--journal", "--cancel-after",
-             "2.5", "--server-timeout", "300", "--fail", "map_mark:silent:2,control_to_goal:gone"});
+  const NavigatorOptions options = parse({"--tree",
+                                          "lift.xml",
+                                          "--goal",
+                                          "1.5,-2,0.7;3,4",
+                                          "--run-mode",
+                                          "102",
+                                          "--speed",
+                                          "0.5",
+                                          "--groot",
+                                          "1666,1667",
+                                          "--log-level",
+                                          "debug",
+                                          "--journal",
+                                          "--cancel-after",
+                                          "2.5",
+                                          "--server-timeout",
+                                          "300",
+                                          "--fail",
+                                          "map_mark:silent:2,control_to_goal:gone",
+                                          "--in-process-servers"});
   EXPECT_EQ(options.tree_file, "lift.xml");
   ASSERT_EQ(options.goals.size(), 2u);
   EXPECT_DOUBLE_EQ(options.goals[0].x, 1.5);
@@ -53,6 +69,7 @@ TEST(NavigatorOptions, EveryOptionReachesItsField) {
   EXPECT_EQ(options.faults.at("map_mark").kind, FaultKind::Silent);
   EXPECT_EQ(options.faults.at("map_mark").count, 2);
   EXPECT_EQ(options.faults.at("control_to_goal").kind, FaultKind::Gone);
+  EXPECT_EQ(options.servers, ServerPlacement::InProcess);
 }
 
 TEST(NavigatorOptions, FaultCountDefaultsToOneGoal) {
