@@ -2,13 +2,17 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <list>
 #include <map>
+#include <vector>
 
 namespace BT {
 
@@ -74,8 +78,54 @@ void checkSubTree(const XMLElement* node) {
   }
 }
 
-void checkNode(const XMLElement* node,
-               const std::unordered_map<std::string, NodeType>& registered_nodes) {
+using RegisteredNodes = std::unordered_map<std::string, NodeType>;
+
+bool isLeafType(NodeType type) {
+  return type == NodeType::ACTION || type == NodeType::CONDITION;
+}
+
+// The node types each generic tag may name; a plain tag is its own ID.
+bool genericTagFits(const std::string& tag, NodeType type) {
+  if (tag == "Control") {
+    return type == NodeType::CONTROL;
+  }
+  if (tag == "Decorator") {
+    return type == NodeType::DECORATOR;
+  }
+  return isLeafType(type);
+}
+
+std::string withArticle(const std::string& kind) {
+  return (kind.front() == 'A' ? "an " : "a ") + kind;
+}
+
+// A generic tag naming a node of another kind builds it without the children it needs
+// (<Action ID="Inverter"/> would tick a missing child); a leaf's children are never ticked.
+void checkNodeKind(const XMLElement* node, const std::string& tree_ID,
+                   const RegisteredNodes& registered_nodes) {
+  const std::string tag = node->Name();
+  const bool generic =
+      tag == "Action" || tag == "Condition" || tag == "Control" || tag == "Decorator";
+  const std::string ID = generic ? node->Attribute("ID") : tag;
+  const auto registered = registered_nodes.find(ID);
+  if (registered == registered_nodes.end()) {
+    return;
+  }
+  const std::string kind = toStr(registered->second);
+  if (generic && !genericTagFits(tag, registered->second)) {
+    const std::string expected =
+        tag == "Action" || tag == "Condition" ? "an Action or Condition" : withArticle(tag);
+    ThrowError(node->GetLineNum(), StrCat("In tree [", tree_ID, "], <", tag, " ID=\"", ID,
+                                          "\"> names ", withArticle(kind), ", not ", expected));
+  }
+  if (!generic && isLeafType(registered->second) && node->FirstChildElement() != nullptr) {
+    ThrowError(node->GetLineNum(), StrCat("In tree [", tree_ID, "], the node <", tag, "> is ",
+                                          withArticle(kind), " and must not have any child"));
+  }
+}
+
+void checkNode(const XMLElement* node, const std::string& tree_ID,
+               const RegisteredNodes& registered_nodes) {
   const int children_count = ChildrenCount(node);
   const char* name = node->Name();
   const int line = node->GetLineNum();
@@ -112,16 +162,83 @@ void checkNode(const XMLElement* node,
       ThrowError(line, StrCat("The node <", name, "> must have exactly 1 child"));
     }
   }
+  checkNodeKind(node, tree_ID, registered_nodes);
   for (auto child = node->FirstChildElement(); child != nullptr;
        child = child->NextSiblingElement()) {
-    checkNode(child, registered_nodes);
+    checkNode(child, tree_ID, registered_nodes);
   }
 }
 
+bool isSubTreeTag(const char* name) {
+  return StrEqual(name, "SubTree") || StrEqual(name, "SubTreePlus");
+}
+
+const char* subTreeID(const XMLElement* subtree) {
+  const char* ID = subtree->Attribute("ID");
+  return ID != nullptr ? ID : "";
+}
+
+// Walks the trees a tree would be built from, through its SubTrees, before anything is built:
+// a SubTree of its own tree would recurse until the stack overflows, and a few SubTrees used
+// twice at every level multiply into millions of nodes. Each tree is counted once.
+class SubtreeExpansion {
+ public:
+  // Node UIDs are 16 bits, and 0 is never handed out.
+  static constexpr size_t kMaxNodes = std::numeric_limits<uint16_t>::max();
+
+  explicit SubtreeExpansion(const std::map<std::string, const XMLElement*>& tree_roots)
+      : tree_roots_(tree_roots) {}
+
+  // Missing trees count as nothing here; building reports them.
+  size_t countTree(const std::string& tree_ID, const XMLElement* subtree_element = nullptr) {
+    if (const auto counted = node_counts_.find(tree_ID); counted != node_counts_.end()) {
+      return counted->second;
+    }
+    const auto tree_root = tree_roots_.find(tree_ID);
+    if (tree_root == tree_roots_.end()) {
+      return 0;
+    }
+    const auto in_chain = std::find(chain_.begin(), chain_.end(), tree_ID);
+    if (in_chain != chain_.end()) {
+      std::string path;
+      for (auto link = in_chain; link != chain_.end(); ++link) {
+        path += *link + " -> ";
+      }
+      ThrowError(
+          subtree_element->GetLineNum(),
+          StrCat("The tree [", tree_ID, "] includes itself through SubTree: ", path, tree_ID));
+    }
+    chain_.push_back(tree_ID);
+    const size_t count = countChildren(tree_root->second);
+    chain_.pop_back();
+    if (count > kMaxNodes) {
+      throw RuntimeError("The tree [", tree_ID, "] expands to more than ",
+                         std::to_string(kMaxNodes), " nodes, more than a node UID can number");
+    }
+    node_counts_[tree_ID] = count;
+    return count;
+  }
+
+ private:
+  // Stops past the limit, so the count stays small whatever the document multiplies to.
+  size_t countChildren(const XMLElement* parent) {
+    size_t count = 0;
+    for (auto child = parent->FirstChildElement(); child != nullptr && count <= kMaxNodes;
+         child = child->NextSiblingElement()) {
+      count += 1 + (isSubTreeTag(child->Name()) ? countTree(subTreeID(child), child)
+                                                : countChildren(child));
+    }
+    return count;
+  }
+
+  const std::map<std::string, const XMLElement*>& tree_roots_;
+  std::map<std::string, size_t> node_counts_;
+  std::vector<std::string> chain_;
+};
+
 }  // namespace
 
-void VerifyXML(const std::string& xml_text,
-               const std::unordered_map<std::string, NodeType>& registered_nodes) {
+void VerifyXML(const std::string& xml_text, const RegisteredNodes& registered_nodes) {
   XMLDocument doc;
   if (doc.Parse(xml_text.c_str(), xml_text.size()) != tinyxml2::XML_SUCCESS) {
     throw RuntimeError("Error parsing the XML: ", doc.ErrorName());
@@ -135,12 +252,16 @@ void VerifyXML(const std::string& xml_text,
       ThrowError(second->GetLineNum(), " Only a single node <TreeNodesModel> is supported");
     }
   }
+  int unnamed_trees = 0;
   for (auto bt_root = xml_root->FirstChildElement("BehaviorTree"); bt_root != nullptr;
        bt_root = bt_root->NextSiblingElement("BehaviorTree")) {
     if (ChildrenCount(bt_root) != 1) {
       ThrowError(bt_root->GetLineNum(), "The node <BehaviorTree> must have exactly 1 child");
     }
-    checkNode(bt_root->FirstChildElement(), registered_nodes);
+    const char* tree_ID = bt_root->Attribute("ID");
+    checkNode(bt_root->FirstChildElement(),
+              tree_ID != nullptr ? tree_ID : "BehaviorTree_" + std::to_string(unnamed_trees++),
+              registered_nodes);
   }
 }
 
@@ -451,6 +572,7 @@ Tree XMLParser::instantiateTree(const Blackboard::Ptr& root_blackboard,
   if (!root_blackboard) {
     throw RuntimeError("XMLParser::instantiateTree needs a non-empty root_blackboard");
   }
+  SubtreeExpansion(impl_->tree_roots).countTree(main_tree_to_execute);
   output_tree.blackboard_stack.push_back(root_blackboard);
   impl_->recursivelyCreateTree(main_tree_to_execute, output_tree, root_blackboard, {});
   output_tree.initialize();
