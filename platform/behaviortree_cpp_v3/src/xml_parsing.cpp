@@ -12,6 +12,7 @@
 #include <limits>
 #include <list>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace BT {
@@ -179,60 +180,91 @@ const char* subTreeID(const XMLElement* subtree) {
 }
 
 // Walks the trees a tree would be built from, through its SubTrees, before anything is built:
-// a SubTree of its own tree would recurse until the stack overflows, and a few SubTrees used
-// twice at every level multiply into millions of nodes. Each tree is counted once.
+// a SubTree of its own tree would recurse until the stack overflows, a few SubTrees used twice
+// at every level multiply into millions of nodes, and a long chain of SubTrees nests deeper
+// than building, ticking and halting can recurse. Each tree is walked once.
 class SubtreeExpansion {
  public:
   // Node UIDs are 16 bits, and 0 is never handed out.
   static constexpr size_t kMaxNodes = std::numeric_limits<uint16_t>::max();
+  static constexpr size_t kMaxDepth = 1000;
 
-  explicit SubtreeExpansion(const std::map<std::string, const XMLElement*>& tree_roots)
-      : tree_roots_(tree_roots) {}
-
-  // Missing trees count as nothing here; building reports them.
-  size_t countTree(const std::string& tree_ID, const XMLElement* subtree_element = nullptr) {
-    if (const auto counted = node_counts_.find(tree_ID); counted != node_counts_.end()) {
-      return counted->second;
-    }
-    const auto tree_root = tree_roots_.find(tree_ID);
-    if (tree_root == tree_roots_.end()) {
-      return 0;
-    }
-    const auto in_chain = std::find(chain_.begin(), chain_.end(), tree_ID);
-    if (in_chain != chain_.end()) {
-      std::string path;
-      for (auto link = in_chain; link != chain_.end(); ++link) {
-        path += *link + " -> ";
-      }
-      ThrowError(
-          subtree_element->GetLineNum(),
-          StrCat("The tree [", tree_ID, "] includes itself through SubTree: ", path, tree_ID));
-    }
-    chain_.push_back(tree_ID);
-    const size_t count = countChildren(tree_root->second);
-    chain_.pop_back();
-    if (count > kMaxNodes) {
-      throw RuntimeError("The tree [", tree_ID, "] expands to more than ",
-                         std::to_string(kMaxNodes), " nodes, more than a node UID can number");
-    }
-    node_counts_[tree_ID] = count;
-    return count;
+  SubtreeExpansion(const std::map<std::string, const XMLElement*>& tree_roots,
+                   std::string main_tree_ID)
+      : tree_roots_(tree_roots), main_tree_ID_(std::move(main_tree_ID)) {
+    walkTree(main_tree_ID_, nullptr, 0);
   }
 
  private:
-  // Stops past the limit, so the count stays small whatever the document multiplies to.
-  size_t countChildren(const XMLElement* parent) {
-    size_t count = 0;
-    for (auto child = parent->FirstChildElement(); child != nullptr && count <= kMaxNodes;
-         child = child->NextSiblingElement()) {
-      count += 1 + (isSubTreeTag(child->Name()) ? countTree(subTreeID(child), child)
-                                                : countChildren(child));
+  struct Extent {
+    size_t nodes = 0;
+    size_t depth = 0;
+  };
+
+  // `depth`: nodes above this tree's root. Missing trees count as nothing; building reports
+  // them.
+  Extent walkTree(const std::string& tree_ID, const XMLElement* subtree_element, size_t depth) {
+    auto walked = walked_.find(tree_ID);
+    if (walked == walked_.end()) {
+      const auto tree_root = tree_roots_.find(tree_ID);
+      if (tree_root == tree_roots_.end()) {
+        return {};
+      }
+      checkNotInChain(tree_ID, subtree_element);
+      chain_.push_back(tree_ID);
+      const Extent extent = walkChildren(tree_root->second, depth);
+      chain_.pop_back();
+      if (extent.nodes > kMaxNodes) {
+        throw RuntimeError("The tree [", tree_ID, "] expands to more than ",
+                           std::to_string(kMaxNodes), " nodes, more than a node UID can number");
+      }
+      walked = walked_.emplace(tree_ID, extent).first;
     }
-    return count;
+    if (depth + walked->second.depth > kMaxDepth) {
+      throwTooDeep(subtree_element);
+    }
+    return walked->second;
+  }
+
+  // Stops past the node limit, so the count stays small whatever the document multiplies to.
+  Extent walkChildren(const XMLElement* parent, size_t depth) {
+    Extent extent;
+    for (auto child = parent->FirstChildElement(); child != nullptr && extent.nodes <= kMaxNodes;
+         child = child->NextSiblingElement()) {
+      if (depth >= kMaxDepth) {
+        throwTooDeep(child);
+      }
+      const Extent below = isSubTreeTag(child->Name())
+                               ? walkTree(subTreeID(child), child, depth + 1)
+                               : walkChildren(child, depth + 1);
+      extent.nodes += 1 + below.nodes;
+      extent.depth = std::max(extent.depth, 1 + below.depth);
+    }
+    return extent;
+  }
+
+  void checkNotInChain(const std::string& tree_ID, const XMLElement* subtree_element) const {
+    const auto in_chain = std::find(chain_.begin(), chain_.end(), tree_ID);
+    if (in_chain == chain_.end()) {
+      return;
+    }
+    std::string path;
+    for (auto link = in_chain; link != chain_.end(); ++link) {
+      path += *link + " -> ";
+    }
+    ThrowError(subtree_element->GetLineNum(),
+               StrCat("The tree [", tree_ID, "] includes itself through SubTree: ", path, tree_ID));
+  }
+
+  [[noreturn]] void throwTooDeep(const XMLElement* element) const {
+    ThrowError(element->GetLineNum(),
+               StrCat("The tree [", main_tree_ID_, "] nests its nodes more than ",
+                      std::to_string(kMaxDepth), " deep"));
   }
 
   const std::map<std::string, const XMLElement*>& tree_roots_;
-  std::map<std::string, size_t> node_counts_;
+  const std::string main_tree_ID_;
+  std::map<std::string, Extent> walked_;
   std::vector<std::string> chain_;
 };
 
@@ -572,7 +604,7 @@ Tree XMLParser::instantiateTree(const Blackboard::Ptr& root_blackboard,
   if (!root_blackboard) {
     throw RuntimeError("XMLParser::instantiateTree needs a non-empty root_blackboard");
   }
-  SubtreeExpansion(impl_->tree_roots).countTree(main_tree_to_execute);
+  SubtreeExpansion(impl_->tree_roots, main_tree_to_execute);
   output_tree.blackboard_stack.push_back(root_blackboard);
   impl_->recursivelyCreateTree(main_tree_to_execute, output_tree, root_blackboard, {});
   output_tree.initialize();

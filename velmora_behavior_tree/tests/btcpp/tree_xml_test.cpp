@@ -142,6 +142,8 @@ const std::vector<XmlErrorCase> kBadTrees = {
      "Error at line 3: -> The tree [A] includes itself through SubTree: A -> B -> A"},
     {"subtrees_doubling_past_the_uid_range", velmora::testing::doublingSubtrees(24),
      "The tree [Level9] expands to more than 65535" + kTooManyNodes},
+    {"nested_one_level_too_deep", velmora::testing::chainedSubtrees(1000),
+     "Error at line 1002: -> The tree [T0] nests its nodes more than 1000 deep"},
     {"one_node_past_the_uid_range",
      velmora::testing::doublingSubtrees(
          24, "<Inverter><Inverter><SubTree ID=\"Level10\"/></Inverter></Inverter>"),
@@ -153,10 +155,11 @@ INSTANTIATE_TEST_SUITE_P(Parser, BadTrees, testing::ValuesIn(kBadTrees),
                            return std::string(param_info.param.what);
                          });
 
-TEST_F(TreeFixture, SubtreesUsedManyTimesBuildUpToTheUidRange) {
-  const std::string xml = velmora::testing::doublingSubtrees(
+TEST_F(TreeFixture, TreesBuildUpToTheLimits) {
+  const std::string widest = velmora::testing::doublingSubtrees(
       24, "<Inverter><SubTree ID=\"Level10\" __shared_blackboard=\"true\"/></Inverter>");
-  EXPECT_EQ(factory.createTreeFromText(xml).nodes.size(), 65535u);
+  EXPECT_EQ(factory.createTreeFromText(widest).nodes.size(), 65535u);
+  EXPECT_EQ(factory.createTreeFromText(velmora::testing::chainedSubtrees(999)).nodes.size(), 1000u);
 }
 #endif
 
