@@ -189,13 +189,17 @@ class SubtreeExpansion {
   static constexpr size_t kMaxNodes = std::numeric_limits<uint16_t>::max();
   static constexpr size_t kMaxDepth = 1000;
 
-  SubtreeExpansion(const std::map<std::string, const XMLElement*>& tree_roots,
-                   std::string main_tree_ID)
-      : tree_roots_(tree_roots), main_tree_ID_(std::move(main_tree_ID)) {
-    walkTree(main_tree_ID_, nullptr, 0);
+  // Throws RuntimeError on the first of these faults.
+  static void check(const std::map<std::string, const XMLElement*>& tree_roots,
+                    const std::string& main_tree_ID) {
+    SubtreeExpansion(tree_roots, main_tree_ID).walkTree(main_tree_ID, nullptr, 0);
   }
 
  private:
+  SubtreeExpansion(const std::map<std::string, const XMLElement*>& tree_roots,
+                   std::string main_tree_ID)
+      : tree_roots_(tree_roots), main_tree_ID_(std::move(main_tree_ID)) {}
+
   struct Extent {
     size_t nodes = 0;
     size_t depth = 0;
@@ -604,7 +608,7 @@ Tree XMLParser::instantiateTree(const Blackboard::Ptr& root_blackboard,
   if (!root_blackboard) {
     throw RuntimeError("XMLParser::instantiateTree needs a non-empty root_blackboard");
   }
-  SubtreeExpansion(impl_->tree_roots, main_tree_to_execute);
+  SubtreeExpansion::check(impl_->tree_roots, main_tree_to_execute);
   output_tree.blackboard_stack.push_back(root_blackboard);
   impl_->recursivelyCreateTree(main_tree_to_execute, output_tree, root_blackboard, {});
   output_tree.initialize();
