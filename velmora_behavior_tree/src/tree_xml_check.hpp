@@ -10,7 +10,7 @@
 
 namespace behavior_tree::detail {
 
-// A node UID is 16 bits wide and 0 is never handed out, so no tree can have more nodes
+// Node UIDs are 16 bits wide and counted from 1, so no tree can have more nodes
 // than this and still tell them apart (in a Groot monitor, for one).
 constexpr std::size_t kMaxTreeNodes = 65535;
 // Building, ticking, halting and destroying a tree each recurse once per level; far deeper

@@ -185,7 +185,7 @@ const char* subTreeID(const XMLElement* subtree) {
 // than building, ticking and halting can recurse. Each tree is walked once.
 class SubtreeExpansion {
  public:
-  // Node UIDs are 16 bits, and 0 is never handed out.
+  // Node UIDs are 16 bits wide and counted from 1.
   static constexpr size_t kMaxNodes = std::numeric_limits<uint16_t>::max();
   static constexpr size_t kMaxDepth = 1000;
 
