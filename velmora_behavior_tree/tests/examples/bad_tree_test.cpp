@@ -25,7 +25,7 @@ TEST_P(NavigatorBadTree, ExitsThreeNamingTheProblem) {
   const std::string path = "./navigator_bad_tree_" + std::string(GetParam().name) + "_" +
                            std::to_string(::getpid()) + ".xml";
   std::ofstream(path) << GetParam().xml;
-  const NavigatorRun run = runNavigator({"--tree", path}, {}, std::chrono::seconds(30));
+  const ProgramRun run = runNavigator(inProcess({"--tree", path}), {}, std::chrono::seconds(30));
   std::remove(path.c_str());
   EXPECT_EQ(run.exit_code, 3) << run.output;
   EXPECT_NE(run.output.find("cannot build the tree from " + path + ": " + GetParam().error),
