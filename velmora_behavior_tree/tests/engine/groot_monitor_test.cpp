@@ -109,13 +109,18 @@ TEST_F(GrootMonitorTest, RefusedArgumentsLeaveMonitoringPossible) {
       {"port in use on another address", busy_on_one_address.port(), free_ports.server, 25,
        address_in_use},
   };
+  // A publisher built for a tree without nodes fails on the tree at once: refusing with the
+  // argument's own text shows that the publisher was never built.
+  BT::Tree empty_tree;
   for (const auto& refused : cases) {
     SCOPED_TRACE(refused.label);
-    EXPECT_EQ(thrownMessage([&] {
-                engine().addGrootMonitoring(&tree_, refused.publisher_port, refused.server_port,
-                                            refused.max_msg_per_second);
-              }),
-              refused.error);
+    for (BT::Tree* tree : {&tree_, &empty_tree}) {
+      EXPECT_EQ(thrownMessage([&] {
+                  engine().addGrootMonitoring(tree, refused.publisher_port, refused.server_port,
+                                              refused.max_msg_per_second);
+                }),
+                refused.error);
+    }
     attach(free_ports);
     EXPECT_TRUE(serverAnswers(free_ports.server));
     engine().resetGrootMonitor();
