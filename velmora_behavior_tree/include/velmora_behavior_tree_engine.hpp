@@ -71,7 +71,10 @@ class BehaviorTreeEngine {
   BT::Tree createTreeFromFile(const std::string& file_path, BT::Blackboard::Ptr blackboard);
 
   // Attaches a Groot publisher to `tree`. The publisher held before is replaced only once
-  // the new one is built; when building throws, the old one stays attached.
+  // the new one is built; when building throws, the old one stays attached. Only one
+  // publisher lives in a process, so while one is held a new one cannot be built: reset
+  // first. Arguments the publisher cannot work with (equal ports, a rate of 0, a port that
+  // cannot be bound) are refused before it is built, with the publisher's own texts.
   void addGrootMonitoring(BT::Tree* tree, uint16_t publisher_port, uint16_t server_port,
                           uint16_t max_msg_per_second = 25);
   // Detaches the Groot publisher, if any. Call it before destroying the monitored tree.

@@ -1,6 +1,12 @@
 #include "velmora_behavior_tree_engine.hpp"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "behaviortree_cpp_v3/utils/shared_library.h"
@@ -54,6 +60,55 @@ void requireNonNull(const Pointer& pointer, const char* what) {
   }
 }
 
+// Binds and listens on `port` the way the Groot publisher will (every IPv4 interface, address
+// reuse on), then lets go of it. Returns 0 when that worked, else the errno of the failure.
+int probeMonitorPort(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return errno;
+  }
+  const int reuse = 1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(port);
+  int error = 0;
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse)) != 0 ||
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+      ::listen(fd, SOMAXCONN) != 0) {
+    error = errno;
+  }
+  ::close(fd);
+  return error;
+}
+
+void requireBindableMonitorPort(uint16_t port) {
+  if (const int error = probeMonitorPort(port)) {
+    // Same text as the publisher's own bind failure ("Address already in use").
+    throw std::system_error(error, std::generic_category());
+  }
+}
+
+// An installed BehaviorTree.CPP divides by the rate (a zero kills the process) and, once it
+// has claimed its one-publisher-per-process flag, never gives it back when a later check or
+// bind fails: no monitor could be attached again. So everything the publisher would fail on
+// is refused here, before it is built, with the publisher's own texts and in its order.
+void checkMonitorArguments(uint16_t publisher_port, uint16_t server_port,
+                           uint16_t max_msg_per_second, bool publisher_held) {
+  if (max_msg_per_second == 0) {
+    throw BT::LogicError("PublisherZMQ: max_msg_per_second must be greater than 0");
+  }
+  // The held publisher makes the construction fail on its flag first, which claims nothing.
+  if (publisher_held) {
+    return;
+  }
+  if (publisher_port == server_port) {
+    throw BT::LogicError("The TCP ports of the publisher and the server must be different");
+  }
+  requireBindableMonitorPort(publisher_port);
+  requireBindableMonitorPort(server_port);
+}
+
 }  // namespace
 
 BehaviorTreeEngine::BehaviorTreeEngine(const std::vector<std::string>& plugin_names) {
@@ -81,6 +136,7 @@ BT::Tree BehaviorTreeEngine::createTreeFromFile(const std::string& file_path,
 void BehaviorTreeEngine::addGrootMonitoring(BT::Tree* tree, uint16_t publisher_port,
                                             uint16_t server_port, uint16_t max_msg_per_second) {
   requireNonNull(tree, "the monitored tree");
+  checkMonitorArguments(publisher_port, server_port, max_msg_per_second, zmq_publisher_ != nullptr);
   // Built aside first: a failed construction must leave the attached monitor in place.
   auto publisher =
       std::make_unique<BT::PublisherZMQ>(*tree, max_msg_per_second, publisher_port, server_port);

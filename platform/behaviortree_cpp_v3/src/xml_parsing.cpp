@@ -505,7 +505,12 @@ TreeNode::Ptr XMLParser::Pimpl::createNodeFromXML(const XMLElement* element,
   if (generic_type == NodeType::SUBTREE) {
     // A subtree's attributes are remappings of its blackboard, not ports.
     config.input_ports = attributes;
-  } else if (auto manifest = factory.manifests().find(ID); manifest != factory.manifests().end()) {
+  } else {
+    // Element names are checked before building; generic elements name their type in `ID`.
+    const auto manifest = factory.manifests().find(ID);
+    if (manifest == factory.manifests().end()) {
+      throw RuntimeError(ID, " is not a registered node, nor a Subtree");
+    }
     bindPorts(manifest->second, instance_name, attributes, blackboard, config);
   }
 

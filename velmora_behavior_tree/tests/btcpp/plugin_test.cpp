@@ -1,6 +1,9 @@
 // Plugins: real shared libraries opened by bare file name.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "behaviortree_cpp_v3/bt_factory.h"
@@ -80,7 +83,18 @@ TEST(RegisterFromPlugin, MissingLibraryOrEntryPoint) {
 
 TEST(UnregisterBuilder, BuiltinsStay) {
   BT::BehaviorTreeFactory factory;
-  EXPECT_EQ(factory.builtinNodes().size(), 30u);
+  // ManualSelector exists only in builds with ncurses (the binary packages have it).
+  std::set<std::string> builtins = factory.builtinNodes();
+  builtins.erase("ManualSelector");
+  std::istringstream expected_ids(
+      "Sequence SequenceStar Fallback ReactiveSequence ReactiveFallback IfThenElse WhileDoElse "
+      "Parallel Switch2 Switch3 Switch4 Switch5 Switch6 "
+      "Inverter ForceSuccess ForceFailure KeepRunningUntilFailure RetryUntilSuccessful Repeat "
+      "Timeout Delay BlackboardCheckInt BlackboardCheckDouble BlackboardCheckString "
+      "BlackboardCheckBool AlwaysSuccess AlwaysFailure SetBlackboard SubTree SubTreePlus");
+  const std::set<std::string> expected_builtins{std::istream_iterator<std::string>(expected_ids),
+                                                std::istream_iterator<std::string>()};
+  EXPECT_EQ(builtins, expected_builtins);
   EXPECT_THROW(factory.unregisterBuilder("Sequence"), BT::LogicError);
   EXPECT_FALSE(factory.unregisterBuilder("Unknown"));
   factory.registerSimpleCondition("Check", [](BT::TreeNode&) { return BT::NodeStatus::SUCCESS; });

@@ -75,7 +75,7 @@ const std::vector<XmlErrorCase> kXmlErrors = {
      "<root><TreeNodesModel/><TreeNodesModel/><BehaviorTree><Leaf/></BehaviorTree></root>",
      "Error at line 3: ->  Only a single node <TreeNodesModel> is supported"},
     {"unregistered_generic_id", mainTree("<Action ID=\"Missing\"/>"),
-     "BehaviorTreeFactory: ID [Missing] not registered"},
+     "Missing is not a registered node, nor a Subtree"},
     {"undeclared_port", mainTree("<AlwaysSuccess name=\"ok\" speed=\"2\"/>"),
      "Possible typo? In the XML, you tried to remap port \"speed\" in node [AlwaysSuccess / "
      "ok], but the manifest of this node does not contain a port with this name."},

@@ -1,11 +1,6 @@
-// A Groot-like client for the monitor tests: free loopback ports, a small tree with ports and a
+// A Groot-like client for the monitor tests: free ports, a small tree with ports and a
 // decorator, and decoders for both wire formats.
 #pragma once
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,55 +8,18 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 #include <zmq.hpp>
 
 #include "behaviortree_cpp_v3/bt_factory.h"
+#include "free_port.hpp"
 
 namespace groot_test {
 
-// A TCP port held open by this process (bound on every interface, like the monitor binds).
-class HeldPort {
- public:
-  HeldPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    auto* generic = reinterpret_cast<sockaddr*>(&address);
-    if (fd_ < 0 || ::bind(fd_, generic, length) != 0 || ::getsockname(fd_, generic, &length) != 0) {
-      throw std::runtime_error("cannot reserve a TCP port");
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~HeldPort() { release(); }
-  HeldPort(const HeldPort&) = delete;
-  HeldPort& operator=(const HeldPort&) = delete;
-
-  unsigned port() const { return port_; }
-  // A listening socket makes any later bind of the port fail.
-  void listen() {
-    if (::listen(fd_, 1) != 0) throw std::runtime_error("cannot listen on a TCP port");
-  }
-  void release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-  unsigned port_ = 0;
-};
-
-// Ports that were free a moment ago; all are reserved together so that they differ.
-inline std::vector<unsigned> freeTcpPorts(size_t count) {
-  std::vector<HeldPort> held(count);
-  std::vector<unsigned> ports;
-  for (const auto& port : held)
-    ports.push_back(port.port());
-  return ports;
-}
+using velmora::testing::freeTcpPorts;
+using velmora::testing::HeldTcpPort;
 
 // Ticks SUCCESS; its ports show every kind of remapping in the tree description.
 class Say : public BT::SyncActionNode {
@@ -213,6 +171,143 @@ inline StatusMessage decodeStatusMessage(const zmq::message_t& message) {
   }
   if (!reader.atEnd()) throw std::runtime_error("status message longer than its counts");
   return decoded;
+}
+
+// The tree description of the server port, read straight from its flatbuffer (schema table
+// BehaviorTree) so that the tests depend on no particular flatbuffers release.
+struct DescribedRemap {
+  std::string port_name;
+  std::string remap;
+};
+struct DescribedNode {
+  uint16_t uid = 0;
+  std::vector<uint16_t> children_uid;
+  BT::NodeStatus status = BT::NodeStatus::IDLE;
+  std::string instance_name;
+  std::string registration_name;
+  std::vector<DescribedRemap> port_remaps;
+};
+struct DescribedPort {
+  std::string port_name;
+  BT::PortDirection direction = BT::PortDirection::INPUT;
+  std::string type_info;
+  std::string description;
+};
+struct DescribedModel {
+  std::string registration_name;
+  BT::NodeType type = BT::NodeType::UNDEFINED;
+  std::vector<DescribedPort> ports;
+};
+struct TreeDescription {
+  uint16_t root_uid = 0;
+  std::vector<DescribedNode> nodes;
+  std::vector<DescribedModel> node_models;
+};
+
+// Bounds-checked access to the tables, vectors and strings of a flatbuffer (little-endian).
+class FlatBufferReader {
+ public:
+  explicit FlatBufferReader(const std::vector<uint8_t>& buffer) : buffer_(buffer) {}
+
+  size_t rootTable() const { return follow(0); }
+
+  template <typename Scalar>
+  Scalar scalarField(size_t table, int id) const {
+    const size_t at = field(table, id);
+    return at == 0 ? Scalar{} : read<Scalar>(at);
+  }
+  std::string stringField(size_t table, int id, bool required = false) const {
+    const size_t at = field(table, id);
+    if (at == 0) {
+      if (required) throw std::runtime_error("tree description: required string missing");
+      return "";
+    }
+    const size_t string = follow(at);
+    const auto length = read<uint32_t>(string);
+    require(string + 4 + length + 1);  // the terminating zero is part of the format
+    return std::string(reinterpret_cast<const char*>(buffer_.data() + string + 4), length);
+  }
+  std::vector<size_t> tableVectorField(size_t table, int id) const {
+    std::vector<size_t> tables;
+    forEachElement(table, id, 4, [&](size_t element) { tables.push_back(follow(element)); });
+    return tables;
+  }
+  std::vector<uint16_t> uint16VectorField(size_t table, int id) const {
+    std::vector<uint16_t> values;
+    forEachElement(table, id, 2,
+                   [&](size_t element) { values.push_back(read<uint16_t>(element)); });
+    return values;
+  }
+
+ private:
+  void require(size_t end) const {
+    if (end > buffer_.size()) throw std::runtime_error("tree description: offset out of range");
+  }
+  template <typename Scalar>
+  Scalar read(size_t at) const {
+    require(at + sizeof(Scalar));
+    std::make_unsigned_t<Scalar> value = 0;
+    for (size_t byte = 0; byte < sizeof(Scalar); ++byte) {
+      value =
+          static_cast<decltype(value)>(value | (decltype(value){buffer_[at + byte]} << (8 * byte)));
+    }
+    return static_cast<Scalar>(value);
+  }
+  // An unsigned offset counts from where it is stored.
+  size_t follow(size_t at) const { return at + read<uint32_t>(at); }
+  // Where field `id` of `table` is stored, or 0 when the table leaves it out.
+  size_t field(size_t table, int id) const {
+    const int64_t vtable = static_cast<int64_t>(table) - read<int32_t>(table);
+    if (vtable < 0) throw std::runtime_error("tree description: vtable out of range");
+    const auto vtable_size = read<uint16_t>(static_cast<size_t>(vtable));
+    const size_t entry = 4 + 2 * static_cast<size_t>(id);
+    if (entry + 2 > vtable_size) return 0;
+    const auto offset = read<uint16_t>(static_cast<size_t>(vtable) + entry);
+    return offset == 0 ? 0 : table + offset;
+  }
+  template <typename Visit>
+  void forEachElement(size_t table, int id, size_t element_size, Visit visit) const {
+    const size_t at = field(table, id);
+    if (at == 0) return;
+    const size_t vector = follow(at);
+    const auto count = read<uint32_t>(vector);
+    require(vector + 4 + count * element_size);
+    for (size_t i = 0; i < count; ++i)
+      visit(vector + 4 + i * element_size);
+  }
+
+  const std::vector<uint8_t>& buffer_;
+};
+
+inline TreeDescription decodeTreeDescription(const std::vector<uint8_t>& buffer) {
+  const FlatBufferReader reader(buffer);
+  const size_t root = reader.rootTable();
+  TreeDescription description;
+  description.root_uid = reader.scalarField<uint16_t>(root, 0);
+  for (const size_t table : reader.tableVectorField(root, 1)) {
+    DescribedNode node;
+    node.uid = reader.scalarField<uint16_t>(table, 0);
+    node.children_uid = reader.uint16VectorField(table, 1);
+    node.status = static_cast<BT::NodeStatus>(reader.scalarField<int8_t>(table, 2));
+    node.instance_name = reader.stringField(table, 3, true);
+    node.registration_name = reader.stringField(table, 4, true);
+    for (const size_t remap : reader.tableVectorField(table, 5)) {
+      node.port_remaps.push_back({reader.stringField(remap, 0), reader.stringField(remap, 1)});
+    }
+    description.nodes.push_back(std::move(node));
+  }
+  for (const size_t table : reader.tableVectorField(root, 2)) {
+    DescribedModel model;
+    model.registration_name = reader.stringField(table, 0, true);
+    model.type = static_cast<BT::NodeType>(reader.scalarField<int8_t>(table, 1));
+    for (const size_t port : reader.tableVectorField(table, 2)) {
+      model.ports.push_back({reader.stringField(port, 0),
+                             static_cast<BT::PortDirection>(reader.scalarField<int8_t>(port, 1)),
+                             reader.stringField(port, 2), reader.stringField(port, 3)});
+    }
+    description.node_models.push_back(std::move(model));
+  }
+  return description;
 }
 
 inline std::string loopback(unsigned port) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "behaviortree_cpp_v3/loggers/bt_zmq_publisher.h"
+#include "bundled_layers.hpp"
 #include "groot_client.hpp"
 
 namespace {
@@ -35,7 +36,7 @@ class GrootLifecycleTest : public ::testing::Test {
   }
 
   groot_test::MonitoredTree monitored_;
-  std::vector<unsigned> ports_;
+  std::vector<uint16_t> ports_;
 };
 
 TEST_F(GrootLifecycleTest, OnlyOnePublisherLivesAtATime) {
@@ -50,8 +51,10 @@ TEST_F(GrootLifecycleTest, OnlyOnePublisherLivesAtATime) {
 
 // Each failure is followed by a construction on the same ports (the port in use replaced by a
 // free one): it succeeds only if the failed attempt released the instance flag and its sockets.
+// BehaviorTree.CPP 3.8 keeps the flag after a failure and divides by a rate of 0.
 TEST_F(GrootLifecycleTest, FailedConstructionLeavesNothingBehind) {
-  groot_test::HeldPort port_in_use;
+  VELMORA_ONLY_WITH_BUNDLED_BTCPP();
+  groot_test::HeldTcpPort port_in_use;
   port_in_use.listen();
   const unsigned publisher = ports_[0];
   const unsigned server = ports_[1];
@@ -87,8 +90,9 @@ TEST_F(GrootLifecycleTest, FailedConstructionLeavesNothingBehind) {
 }
 
 // A moved-away tree leaves the publisher without a root to read: it keeps going on its last
-// snapshot and still shuts down cleanly.
+// snapshot and still shuts down cleanly (BehaviorTree.CPP 3.8 throws from its destructor).
 TEST_F(GrootLifecycleTest, TreeMovedAwayUnderThePublisherDoesNotEndTheProcess) {
+  VELMORA_ONLY_WITH_BUNDLED_BTCPP();
   auto publisher = std::make_unique<BT::PublisherZMQ>(monitored_.tree, 25, ports_[0], ports_[1]);
   BT::Tree moved = std::move(monitored_.tree);
   moved.tickRoot();  // transitions for the final message

@@ -2,8 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <flatbuffers/flatbuffers.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -11,7 +9,6 @@
 #include <set>
 #include <tuple>
 
-#include "behaviortree_cpp_v3/flatbuffers/BT_logger_generated.h"
 #include "behaviortree_cpp_v3/loggers/bt_zmq_publisher.h"
 #include "groot_client.hpp"
 
@@ -57,31 +54,28 @@ class GrootProtocolTest : public ::testing::Test {
 // ---------------------------------------------------------------------------------------------
 // Tree description on the server port
 
-std::vector<std::string> names(
-    const flatbuffers::Vector<flatbuffers::Offset<Serialization::PortConfig>>* remaps, size_t first,
-    size_t last) {
+std::vector<std::string> names(const std::vector<groot_test::DescribedRemap>& remaps, size_t first,
+                               size_t last) {
   std::vector<std::string> result;
   for (size_t i = first; i < last; ++i)
-    result.push_back(remaps->Get(i)->port_name()->str());
+    result.push_back(remaps[i].port_name);
   return result;
 }
 
-using PortModelRow =
-    std::tuple<std::string, Serialization::PortDirection, std::string, std::string>;
+using PortModelRow = std::tuple<std::string, BT::PortDirection, std::string, std::string>;
 
-std::vector<PortModelRow> portRows(const Serialization::NodeModel& model) {
+std::vector<PortModelRow> portRows(const groot_test::DescribedModel& model) {
   std::vector<PortModelRow> rows;
-  for (const auto* port : *model.ports()) {
-    rows.emplace_back(port->port_name()->str(), port->direction(), port->type_info()->str(),
-                      port->description()->str());
+  for (const auto& port : model.ports) {
+    rows.emplace_back(port.port_name, port.direction, port.type_info, port.description);
   }
   return rows;
 }
 
-const Serialization::NodeModel* findModel(const Serialization::BehaviorTree& description,
-                                          const std::string& registration_name) {
-  for (const auto* model : *description.node_models()) {
-    if (model->registration_name()->str() == registration_name) return model;
+const groot_test::DescribedModel* findModel(const groot_test::TreeDescription& description,
+                                            const std::string& registration_name) {
+  for (const auto& model : description.node_models) {
+    if (model.registration_name == registration_name) return &model;
   }
   return nullptr;
 }
@@ -94,8 +88,7 @@ TEST_F(GrootProtocolTest, EveryRequestIsAnsweredWithTheTreeAsItWasAtConstruction
   zmq::socket_t client(context_, zmq::socket_type::req);
   client.set(zmq::sockopt::linger, 0);
   client.connect(groot_test::loopback(server_port_));
-  // Copied out of the messages: a flatbuffer must be read from an aligned buffer, and ZeroMQ
-  // may hand out a large message at any offset of its receive buffer.
+  // Copied out of the messages, which the next receive may reuse.
   std::vector<std::vector<uint8_t>> replies;
   for (int request = 0; request < 2; ++request) {
     ASSERT_TRUE(client.send(zmq::str_buffer("tree?"), zmq::send_flags::none));
@@ -105,73 +98,70 @@ TEST_F(GrootProtocolTest, EveryRequestIsAnsweredWithTheTreeAsItWasAtConstruction
   }
   ASSERT_EQ(replies[0], replies[1]);
 
-  const auto& buffer = replies[0];
-  flatbuffers::Verifier verifier(buffer.data(), buffer.size());
-  ASSERT_TRUE(Serialization::VerifyBehaviorTreeBuffer(verifier));
-  const auto& description = *Serialization::GetBehaviorTree(buffer.data());
-  EXPECT_EQ(description.root_uid(), monitored_.uid("root"));
+  groot_test::TreeDescription description;
+  ASSERT_NO_THROW(description = groot_test::decodeTreeDescription(replies[0]));
+  EXPECT_EQ(description.root_uid, monitored_.uid("root"));
 
   struct ExpectedNode {
     std::string name;
     std::string registration;
-    Serialization::NodeStatus status;
+    NodeStatus status;
     std::vector<std::string> children;
   };
   const std::vector<ExpectedNode> expected_nodes = {
-      {"root", "Sequence", Serialization::NodeStatus::RUNNING, {"greet", "invert"}},
-      {"greet", "Say", Serialization::NodeStatus::SUCCESS, {}},
-      {"invert", "Inverter", Serialization::NodeStatus::RUNNING, {"step"}},
-      {"step", "Step", Serialization::NodeStatus::RUNNING, {}},
+      {"root", "Sequence", NodeStatus::RUNNING, {"greet", "invert"}},
+      {"greet", "Say", NodeStatus::SUCCESS, {}},
+      {"invert", "Inverter", NodeStatus::RUNNING, {"step"}},
+      {"step", "Step", NodeStatus::RUNNING, {}},
   };
-  ASSERT_EQ(description.nodes()->size(), expected_nodes.size());
+  ASSERT_EQ(description.nodes.size(), expected_nodes.size());
   for (size_t i = 0; i < expected_nodes.size(); ++i) {
     const auto& expected = expected_nodes[i];
-    const auto& node = *description.nodes()->Get(i);
+    const auto& node = description.nodes[i];
     SCOPED_TRACE(expected.name);
-    EXPECT_EQ(node.uid(), monitored_.uid(expected.name));
-    EXPECT_EQ(node.instance_name()->str(), expected.name);
-    EXPECT_EQ(node.registration_name()->str(), expected.registration);
-    EXPECT_EQ(node.status(), expected.status);
+    EXPECT_EQ(node.uid, monitored_.uid(expected.name));
+    EXPECT_EQ(node.instance_name, expected.name);
+    EXPECT_EQ(node.registration_name, expected.registration);
+    EXPECT_EQ(node.status, expected.status);
     std::vector<uint16_t> expected_children;
     for (const auto& child : expected.children)
       expected_children.push_back(monitored_.uid(child));
-    EXPECT_THAT(std::vector<uint16_t>(node.children_uid()->begin(), node.children_uid()->end()),
-                ElementsAreArray(expected_children));
+    EXPECT_THAT(node.children_uid, ElementsAreArray(expected_children));
   }
 
   // Inputs first, then outputs; the INOUT port "count" is in both.
-  const auto* greet_remaps = description.nodes()->Get(1)->port_remaps();
-  ASSERT_EQ(greet_remaps->size(), 5u);
+  const auto& greet_remaps = description.nodes[1].port_remaps;
+  ASSERT_EQ(greet_remaps.size(), 5u);
   EXPECT_THAT(names(greet_remaps, 0, 3), UnorderedElementsAre("message", "mood", "count"));
   EXPECT_THAT(names(greet_remaps, 3, 5), UnorderedElementsAre("reply", "count"));
   std::multimap<std::string, std::string> greet_pairs;
-  for (const auto* remap : *greet_remaps) {
-    greet_pairs.emplace(remap->port_name()->str(), remap->remap()->str());
+  for (const auto& remap : greet_remaps) {
+    greet_pairs.emplace(remap.port_name, remap.remap);
   }
   EXPECT_THAT(greet_pairs, UnorderedElementsAre(Pair("message", "hello"), Pair("mood", "calm"),
                                                 Pair("count", "{count}"), Pair("count", "{count}"),
                                                 Pair("reply", "{answer}")));
-  const auto* step_remaps = description.nodes()->Get(3)->port_remaps();
-  ASSERT_EQ(step_remaps->size(), 1u);
-  EXPECT_EQ(step_remaps->Get(0)->port_name()->str(), "result");
-  EXPECT_EQ(step_remaps->Get(0)->remap()->str(), "{result}");
-  EXPECT_EQ(description.nodes()->Get(0)->port_remaps()->size(), 0u);
+  const auto& step_remaps = description.nodes[3].port_remaps;
+  ASSERT_EQ(step_remaps.size(), 1u);
+  EXPECT_EQ(step_remaps[0].port_name, "result");
+  EXPECT_EQ(step_remaps[0].remap, "{result}");
+  EXPECT_THAT(description.nodes[0].port_remaps, IsEmpty());
 
   // Every registered type, built-ins included.
   std::set<std::string> model_names;
-  for (const auto* model : *description.node_models()) {
-    model_names.insert(model->registration_name()->str());
+  for (const auto& model : description.node_models) {
+    model_names.insert(model.registration_name);
   }
   std::set<std::string> manifest_names;
   for (const auto& [id, manifest] : monitored_.tree.manifests)
     manifest_names.insert(id);
   EXPECT_EQ(model_names, manifest_names);
-  EXPECT_EQ(description.node_models()->size(), monitored_.tree.manifests.size());
+  EXPECT_EQ(description.node_models.size(), monitored_.tree.manifests.size());
 
-  using Direction = Serialization::PortDirection;
+  using Direction = BT::PortDirection;
   const auto* say = findModel(description, "Say");
   ASSERT_NE(say, nullptr);
-  EXPECT_EQ(say->type(), Serialization::NodeType::ACTION);
+  EXPECT_EQ(say->type, BT::NodeType::ACTION);
   EXPECT_THAT(
       portRows(*say),
       UnorderedElementsAre(PortModelRow{"message", Direction::INPUT, "std::string", "text to say"},
@@ -182,14 +172,14 @@ TEST_F(GrootProtocolTest, EveryRequestIsAnsweredWithTheTreeAsItWasAtConstruction
   ASSERT_NE(step, nullptr);
   EXPECT_THAT(portRows(*step),
               UnorderedElementsAre(PortModelRow{"result", Direction::INPUT, "std::string", ""}));
-  const std::pair<const char*, Serialization::NodeType> builtin_types[] = {
-      {"Sequence", Serialization::NodeType::CONTROL},
-      {"Inverter", Serialization::NodeType::DECORATOR},
-      {"AlwaysSuccess", Serialization::NodeType::ACTION}};
+  const std::pair<const char*, BT::NodeType> builtin_types[] = {
+      {"Sequence", BT::NodeType::CONTROL},
+      {"Inverter", BT::NodeType::DECORATOR},
+      {"AlwaysSuccess", BT::NodeType::ACTION}};
   for (const auto& [name, type] : builtin_types) {
     const auto* model = findModel(description, name);
     ASSERT_NE(model, nullptr) << name;
-    EXPECT_EQ(model->type(), type) << name;
+    EXPECT_EQ(model->type, type) << name;
   }
 }
 

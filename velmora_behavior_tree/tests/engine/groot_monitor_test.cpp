@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <zmq.hpp>
 
 #include "free_port.hpp"
@@ -12,9 +13,14 @@
 namespace velmora::testing {
 namespace {
 
+// Another address of the loopback interface, on which the monitor's clients never connect.
+constexpr uint32_t kSecondLoopbackAddress = 0x7f000002;  // 127.0.0.2
+
 struct Ports {
-  uint16_t publisher = freeLoopbackPort();
-  uint16_t server = freeLoopbackPort();
+  Ports() : Ports(freeTcpPorts(2)) {}
+  explicit Ports(const std::vector<uint16_t>& free) : publisher(free[0]), server(free[1]) {}
+  uint16_t publisher;
+  uint16_t server;
 };
 
 // True when a tree server on `port` answers a request within a second.
@@ -52,8 +58,13 @@ TEST_F(GrootMonitorTest, SecondPublisherWhileOneIsHeldKeepsTheFirst) {
   const Ports first;
   const Ports second;
   attach(first);
-  EXPECT_EQ(thrownMessage([&] { attach(second); }),
-            "Only one instance of PublisherZMQ shall be created");
+  // The held publisher is what refuses, whatever else is wrong with the new ports.
+  for (const Ports& ports : {second, first}) {
+    EXPECT_EQ(thrownMessage([&] { attach(ports); }),
+              "Only one instance of PublisherZMQ shall be created");
+  }
+  EXPECT_EQ(thrownMessage([&] { engine().addGrootMonitoring(&tree_, 0, 0, 0); }),
+            "PublisherZMQ: max_msg_per_second must be greater than 0");
   EXPECT_TRUE(serverAnswers(first.server));
   EXPECT_FALSE(serverAnswers(second.server));
 }
@@ -69,13 +80,51 @@ TEST_F(GrootMonitorTest, ResetDetachesAndAllowsANewPublisher) {
   EXPECT_TRUE(serverAnswers(second.server));
 }
 
-TEST_F(GrootMonitorTest, FailedConstructionLeavesNothingBehind) {
-  const uint16_t port = freeLoopbackPort();
-  EXPECT_EQ(thrownMessage([&] { engine().addGrootMonitoring(&tree_, port, port, 25); }),
-            "The TCP ports of the publisher and the server must be different");
-  const Ports ports;
-  attach(ports);
-  EXPECT_TRUE(serverAnswers(ports.server));
+// An installed BehaviorTree.CPP cannot recover from a failed construction (its one-publisher
+// flag stays claimed) and dies on a rate of 0: each refusal must come before the publisher is
+// built, and a monitor on free ports must still attach afterwards.
+TEST_F(GrootMonitorTest, RefusedArgumentsLeaveMonitoringPossible) {
+  const Ports free_ports;
+  HeldTcpPort busy_everywhere;
+  busy_everywhere.listen();
+  // Held on one address only: the publisher binds every interface, so this port is taken too.
+  HeldTcpPort busy_on_one_address(kSecondLoopbackAddress);
+  busy_on_one_address.listen();
+  const std::string address_in_use = "Address already in use";
+
+  struct Case {
+    const char* label;
+    uint16_t publisher_port;
+    uint16_t server_port;
+    uint16_t max_msg_per_second;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"equal ports", free_ports.publisher, free_ports.publisher, 25,
+       "The TCP ports of the publisher and the server must be different"},
+      {"no message allowed", free_ports.publisher, free_ports.server, 0,
+       "PublisherZMQ: max_msg_per_second must be greater than 0"},
+      {"publisher port in use", busy_everywhere.port(), free_ports.server, 25, address_in_use},
+      {"server port in use", free_ports.publisher, busy_everywhere.port(), 25, address_in_use},
+      {"port in use on another address", busy_on_one_address.port(), free_ports.server, 25,
+       address_in_use},
+  };
+  // A publisher built for a tree without nodes fails on the tree at once: refusing with the
+  // argument's own text shows that the publisher was never built.
+  BT::Tree empty_tree;
+  for (const auto& refused : cases) {
+    SCOPED_TRACE(refused.label);
+    for (BT::Tree* tree : {&tree_, &empty_tree}) {
+      EXPECT_EQ(thrownMessage([&] {
+                  engine().addGrootMonitoring(tree, refused.publisher_port, refused.server_port,
+                                              refused.max_msg_per_second);
+                }),
+                refused.error);
+    }
+    attach(free_ports);
+    EXPECT_TRUE(serverAnswers(free_ports.server));
+    engine().resetGrootMonitor();
+  }
 }
 
 TEST_F(GrootMonitorTest, MissingTreeIsAClearError) {
