@@ -266,6 +266,7 @@ TEST(BtActionNodeTemplate, FeedbacksBetweenTwoTicksAreSeenOnceAsTheLast) {
   for (bool is_success : {true, true, false}) {
     goal->publish_feedback(std::make_shared<Controller::Feedback>(progress(is_success)));
   }
+  velmora::testing::awaitDelivery();
   // Feedback taken in during a tick's spin is handed over on the next tick.
   for (int tick = 0; tick < 3; ++tick) {
     EXPECT_EQ(probe.tick(), Status::RUNNING);

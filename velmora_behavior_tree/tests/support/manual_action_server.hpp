@@ -1,8 +1,8 @@
 // An action server that the test drives by hand, for cases where the order of events that reach
 // the client matters: every goal is accepted and runs until the test publishes feedback or
 // ends it through the goal's handle; cancel requests are accepted and leave the goal CANCELING
-// until the test calls canceled(). Feedback published from the test thread is queued at the
-// client before publish_feedback returns.
+// until the test calls canceled(). What the test publishes reaches a client some time later,
+// as through any middleware (see awaitDelivery()).
 #pragma once
 
 #include <chrono>
