@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "eventually.hpp"
@@ -37,8 +38,8 @@ LiftFree::Result free_result(bool is_free) {
 }
 
 // A client node whose action client runs only in a private executor, as the system's
-// action nodes do.
-template <typename ActionT>
+// action nodes do, and a server of type ServerT for it.
+template <typename ActionT, typename ServerT>
 class ActionFixture : public PrivateExecutorTest {
  protected:
   using Handle = rclcpp_action::ClientGoalHandle<ActionT>;
@@ -46,8 +47,8 @@ class ActionFixture : public PrivateExecutorTest {
   void SetUp() override {
     RosTest::SetUp();
     start("client_node", rclcpp::CallbackGroupType::MutuallyExclusive, false);
-    server_ = std::make_unique<velmora::test::SimActionServer<ActionT>>("sim_action");
-    client_ = rclcpp_action::create_client<ActionT>(node_, "sim_action", group_);
+    server_ = std::make_unique<ServerT>("test_action");
+    client_ = rclcpp_action::create_client<ActionT>(node_, "test_action", group_);
     ASSERT_TRUE(client_->wait_for_action_server(5s));
   }
 
@@ -71,11 +72,11 @@ class ActionFixture : public PrivateExecutorTest {
     return future.get();
   }
 
-  std::unique_ptr<velmora::test::SimActionServer<ActionT>> server_;
+  std::unique_ptr<ServerT> server_;
   typename rclcpp_action::Client<ActionT>::SharedPtr client_;
 };
 
-class ActionRoundTrip : public ActionFixture<LiftFree> {};
+class ActionRoundTrip : public ActionFixture<LiftFree, velmora::test::SimActionServer<LiftFree>> {};
 
 std::shared_ptr<Controller::Feedback> progress(bool is_success) {
   auto feedback = std::make_shared<Controller::Feedback>();
@@ -84,22 +85,9 @@ std::shared_ptr<Controller::Feedback> progress(bool is_success) {
 }
 
 // A client of a server whose goals the test ends by hand, recording the callbacks it sees.
-class ManualRoundTrip : public PrivateExecutorTest {
+class ManualRoundTrip
+    : public ActionFixture<Controller, velmora::testing::ManualActionServer<Controller>> {
  protected:
-  void SetUp() override {
-    RosTest::SetUp();
-    start("client_node", rclcpp::CallbackGroupType::MutuallyExclusive, false);
-    server_ = std::make_unique<velmora::testing::ManualActionServer<Controller>>("manual_action");
-    client_ = rclcpp_action::create_client<Controller>(node_, "manual_action", group_);
-    ASSERT_TRUE(client_->wait_for_action_server(5s));
-  }
-
-  void TearDown() override {
-    client_.reset();
-    server_.reset();
-    PrivateExecutorTest::TearDown();
-  }
-
   rclcpp_action::Client<Controller>::SendGoalOptions recording_options() {
     rclcpp_action::Client<Controller>::SendGoalOptions options;
     options.feedback_callback = [this](auto, std::shared_ptr<const Controller::Feedback> fb) {
@@ -112,15 +100,14 @@ class ManualRoundTrip : public PrivateExecutorTest {
     return options;
   }
 
-  ControllerHandle::SharedPtr send(
-      const rclcpp_action::Client<Controller>::SendGoalOptions& options) {
-    auto future = client_->async_send_goal(Controller::Goal(), options);
-    EXPECT_EQ(executor_->spin_until_future_complete(future, 5s), rclcpp::FutureReturnCode::SUCCESS);
-    return future.get();
+  // An accepted goal whose callbacks record into events_: the client's and the server's handle.
+  std::pair<ControllerHandle::SharedPtr,
+            std::shared_ptr<rclcpp_action::ServerGoalHandle<Controller>>>
+  recorded_goal() {
+    auto handle = send(Controller::Goal(), recording_options());
+    return {handle, server_->goal(0)};
   }
 
-  std::unique_ptr<velmora::testing::ManualActionServer<Controller>> server_;
-  rclcpp_action::Client<Controller>::SharedPtr client_;
   std::vector<std::string> events_;
 };
 
@@ -172,11 +159,8 @@ TEST_F(ActionRoundTrip, RejectedGoalGivesAnEmptyHandle) {
 // Three feedbacks and the result (requested on acceptance) are queued before the client spins:
 // spin_some takes one event of the action client, spin_all takes the rest, feedback first.
 TEST_F(ManualRoundTrip, SpinSomeTakesOneActionEventAndSpinAllTakesTheRest) {
-  auto options = recording_options();
-  auto handle = send(options);
-  ASSERT_TRUE(handle);
-  auto goal = server_->goal(0);
-  ASSERT_NE(goal, nullptr);
+  auto [handle, goal] = recorded_goal();
+  ASSERT_TRUE(handle && goal);
   for (bool is_success : {false, true, false}) {
     goal->publish_feedback(progress(is_success));
   }
@@ -192,13 +176,10 @@ TEST_F(ManualRoundTrip, SpinSomeTakesOneActionEventAndSpinAllTakesTheRest) {
 
 // The cancel response arrives before the feedback, yet the feedback is taken first.
 TEST_F(ManualRoundTrip, ActionEventsAreTakenByPriorityNotArrival) {
-  auto options = recording_options();
-  auto handle = send(options);
-  ASSERT_TRUE(handle);
-  auto goal = server_->goal(0);
-  ASSERT_NE(goal, nullptr);
+  auto [handle, goal] = recorded_goal();
+  ASSERT_TRUE(handle && goal);
   client_->async_cancel_goal(handle, [this](auto) { events_.push_back("cancel response"); });
-  ASSERT_TRUE(eventually([&]() { return goal->is_canceling(); }));
+  ASSERT_TRUE(eventually([server_goal = goal]() { return server_goal->is_canceling(); }));
   goal->publish_feedback(progress(true));
   awaitDelivery();
 
@@ -259,7 +240,7 @@ TEST_F(ManualRoundTrip, AskingTheHandleInsideItsOwnCallbackFailsLoudly) {
   rclcpp_action::Client<Controller>::SendGoalOptions options;
   options.feedback_callback = [&](auto, auto) { ask("feedback"); };
   options.result_callback = [&](const auto&) { ask("result"); };
-  handle = send(options);
+  handle = send(Controller::Goal(), options);
   ASSERT_TRUE(handle);
   auto goal = server_->goal(0);
   ASSERT_NE(goal, nullptr);
