@@ -157,7 +157,8 @@ TEST_F(ActionRoundTrip, RejectedGoalGivesAnEmptyHandle) {
 }
 
 // Three feedbacks and the result (requested on acceptance) are queued before the client spins:
-// spin_some takes one event of the action client, spin_all takes the rest, feedback first.
+// spin_some, and a single pass of spin_until_future_complete, take one event of the action
+// client each; spin_all takes the rest, feedback first.
 TEST_F(ManualRoundTrip, SpinSomeTakesOneActionEventAndSpinAllTakesTheRest) {
   auto [handle, goal] = recorded_goal();
   ASSERT_TRUE(handle && goal);
@@ -169,6 +170,10 @@ TEST_F(ManualRoundTrip, SpinSomeTakesOneActionEventAndSpinAllTakesTheRest) {
 
   executor_->spin_some();
   EXPECT_EQ(events_, (std::vector<std::string>{"feedback:false"}));
+  std::promise<void> never;
+  EXPECT_EQ(executor_->spin_until_future_complete(never.get_future().share(), 0s),
+            rclcpp::FutureReturnCode::TIMEOUT);
+  EXPECT_EQ(events_, (std::vector<std::string>{"feedback:false", "feedback:true"}));
   executor_->spin_all(0s);
   EXPECT_EQ(events_, (std::vector<std::string>{"feedback:false", "feedback:true", "feedback:false",
                                                "succeeded"}));
