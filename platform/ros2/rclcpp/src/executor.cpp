@@ -1,7 +1,6 @@
 #include "rclcpp/executor.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 #include "rclcpp/detail/rcl_error.hpp"
