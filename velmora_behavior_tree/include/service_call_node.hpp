@@ -12,7 +12,9 @@
 //   sends a fresh request.
 //
 // The client's callbacks run on a private executor that only tick() spins, so the whole node
-// lives on the thread that ticks the tree.
+// lives on the thread that ticks the tree. A tick runs all work that is ready (spin_all, bounded
+// by kReadyWorkBound), never waiting for more: rclcpp's spin_some takes one response per
+// client per call, so a late answer to a forgotten request would hold back the current one.
 #pragma once
 
 #include <chrono>
@@ -79,7 +81,7 @@ class ServiceCallNode : public BT::ActionNodeBase {
  protected:
   BT::NodeStatus tick() override {
     try {
-      client_executor_.spin_some();
+      client_executor_.spin_all(kReadyWorkBound);
       if (callInFlight()) {
         switch (pending_call_->wait_for(std::chrono::seconds(0))) {
           case std::future_status::ready:
@@ -125,6 +127,9 @@ class ServiceCallNode : public BT::ActionNodeBase {
   bool success_if_service_not_exist_ = false;
 
  private:
+  // Longest a tick spends running ready work.
+  static constexpr std::chrono::milliseconds kReadyWorkBound{10};
+
   // Taking the response consumes the future, which ends the call.
   bool callInFlight() const { return pending_call_ && pending_call_->valid(); }
 };

@@ -18,7 +18,10 @@
 // result to read in a hook, a default one when none has arrived).
 //
 // Every client callback runs on a private executor that only tick() and halt() spin, so the
-// whole node lives on the thread that ticks the tree.
+// whole node lives on the thread that ticks the tree. Where a tick or halt takes in what has
+// arrived, it runs all work that is ready (spin_all, bounded by bt_loop_duration_): rclcpp's
+// spin_some hands an action client only one event per call, which would leave the node ticks
+// behind its feedback and hold a result back behind queued feedback.
 #pragma once
 
 #include <algorithm>
@@ -80,7 +83,7 @@ class BtActionNode : public BT::ActionNodeBase {
 
   void halt() override {
     if (status() == BT::NodeStatus::RUNNING && active_goal_) {
-      client_executor_.spin_some();
+      run_ready_work();
       if (is_active_status(active_goal_->get_status())) {
         auto cancelled = client_->async_cancel_goal(active_goal_);
         if (client_executor_.spin_until_future_complete(cancelled, server_timeout_) !=
@@ -251,6 +254,12 @@ class BtActionNode : public BT::ActionNodeBase {
     return message == "send_goal failed" || message == "Goal was rejected by the action server";
   }
 
+  // Runs every callback whose event is ready, also those that become ready meanwhile, for at
+  // most one loop period (at least 1 ms), so a flood of feedback cannot hold the tick.
+  void run_ready_work() {
+    client_executor_.spin_all(std::max(bt_loop_duration_, std::chrono::milliseconds(1)));
+  }
+
   std::chrono::milliseconds elapsed_since_send() const {
     return std::chrono::milliseconds((ros_node_->now() - goal_sent_time_).nanoseconds() / 1000000);
   }
@@ -279,7 +288,7 @@ class BtActionNode : public BT::ActionNodeBase {
         return pending;
       }
     }
-    client_executor_.spin_some();
+    run_ready_work();
     if (result_ready_) {
       return std::nullopt;
     }

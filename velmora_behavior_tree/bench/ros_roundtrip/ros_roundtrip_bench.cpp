@@ -1,5 +1,6 @@
 // Cost of the in-process ROS 2 layer: a goal from send to result through a simulated server on
-// another thread, and an idle spin_some on a private executor (what every RUNNING tick pays).
+// another thread, and idle spins of a private executor: spin_some, and the bounded spin_all that
+// every RUNNING tick of an action node pays.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -44,18 +45,42 @@ void GoalToResult(benchmark::State& state) {
 }
 BENCHMARK(GoalToResult)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// A private executor holding one action client with nothing to do.
+class IdleExecutor {
+ public:
+  IdleExecutor()
+      : node_(std::make_shared<rclcpp::Node>("bench_idle")),
+        group_(node_->create_callback_group(rclcpp::CallbackGroupType::MutuallyExclusive, false)) {
+    executor_.add_callback_group(group_, node_->get_node_base_interface());
+    client_ = rclcpp_action::create_client<LiftFree>(node_, "bench_idle_action", group_);
+  }
+
+  rclcpp::executors::SingleThreadedExecutor& executor() { return executor_; }
+
+ private:
+  rclcpp::Node::SharedPtr node_;
+  rclcpp::CallbackGroup::SharedPtr group_;
+  rclcpp::executors::SingleThreadedExecutor executor_;
+  rclcpp_action::Client<LiftFree>::SharedPtr client_;
+};
+
 void IdleSpinSome(benchmark::State& state) {
   RosSession session;
-  auto node = std::make_shared<rclcpp::Node>("bench_idle");
-  auto group = node->create_callback_group(rclcpp::CallbackGroupType::MutuallyExclusive, false);
-  rclcpp::executors::SingleThreadedExecutor executor;
-  executor.add_callback_group(group, node->get_node_base_interface());
-  auto client = rclcpp_action::create_client<LiftFree>(node, "bench_idle_action", group);
+  IdleExecutor idle;
   for (auto _ : state) {
-    executor.spin_some();
+    idle.executor().spin_some();
   }
 }
 BENCHMARK(IdleSpinSome)->Unit(benchmark::kNanosecond);
+
+void IdleSpinAll(benchmark::State& state) {
+  RosSession session;
+  IdleExecutor idle;
+  for (auto _ : state) {
+    idle.executor().spin_all(std::chrono::milliseconds(20));
+  }
+}
+BENCHMARK(IdleSpinAll)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

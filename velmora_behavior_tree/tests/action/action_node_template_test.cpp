@@ -221,8 +221,10 @@ TEST(BtActionNodeTemplate, ResendIsHeldBackWhileTheGoalIsNeitherAcceptedNorExecu
   ASSERT_NE(goal, nullptr);
 
   auto other_client = rclcpp_action::create_client<Controller>(server.node(), kServer);
+  ASSERT_TRUE(other_client->wait_for_action_server(5s));
   other_client->async_cancel_all_goals();
   ASSERT_TRUE(eventually([&]() { return goal->is_canceling(); }));
+  velmora::testing::awaitDelivery();
   EXPECT_EQ(probe.tick(), Status::RUNNING);  // takes in the CANCELING status
 
   probe.requestResend();
@@ -239,8 +241,11 @@ TEST(BtActionNodeTemplate, ResultOfAnEarlierGoalIsIgnoredWhileTheNewGoalAwaitsAc
   probe.node().halt();
   ASSERT_TRUE(first->is_canceling());
   first->canceled(std::make_shared<Controller::Result>());
-  std::this_thread::sleep_for(100ms);  // the result reaches the client while nobody spins
+  velmora::testing::awaitDelivery();  // the result reaches the client while nobody spins
 
+  // The new goal stays unanswered for the tick's whole acceptance slice, so the result of
+  // the first one is taken in while the answer is awaited, whatever their order of arrival.
+  server.hold_goal_requests();
   velmora::test::StdoutCapture capture;
   EXPECT_EQ(probe.tick(), Status::RUNNING);
   EXPECT_THAT(capture.stop(),
@@ -250,6 +255,7 @@ TEST(BtActionNodeTemplate, ResultOfAnEarlierGoalIsIgnoredWhileTheNewGoalAwaitsAc
                                "goal request")));
   EXPECT_EQ(probe.outcome(), "none");
 
+  server.release_goal_requests();
   const auto second = server.goal(1);
   ASSERT_NE(second, nullptr);
   second->succeed(std::make_shared<Controller::Result>());
@@ -266,6 +272,7 @@ TEST(BtActionNodeTemplate, FeedbacksBetweenTwoTicksAreSeenOnceAsTheLast) {
   for (bool is_success : {true, true, false}) {
     goal->publish_feedback(std::make_shared<Controller::Feedback>(progress(is_success)));
   }
+  velmora::testing::awaitDelivery();
   // Feedback taken in during a tick's spin is handed over on the next tick.
   for (int tick = 0; tick < 3; ++tick) {
     EXPECT_EQ(probe.tick(), Status::RUNNING);

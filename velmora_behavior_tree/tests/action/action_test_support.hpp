@@ -3,12 +3,10 @@
 
 #include <gmock/gmock.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "behaviortree_cpp_v3/blackboard.h"
+#include "eventually.hpp"
 #include "tree_fixture.hpp"
 
 namespace velmora::testing {
@@ -46,19 +44,6 @@ inline ::testing::Matcher<const std::string&> LogLineMatching(const std::string&
 inline ::testing::Matcher<const std::string&> LogLine(const std::string& level,
                                                       const std::string& message) {
   return LogLineMatching(level, escapedForRegex(message));
-}
-
-// Polls `condition` until it holds or `timeout` passes; returns its last value.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 // The value of a blackboard entry, or `fallback` when the entry does not exist.

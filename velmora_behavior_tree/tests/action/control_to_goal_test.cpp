@@ -81,6 +81,7 @@ void deliver(ControlTree& tree,
     auto feedback = std::make_shared<Controller::Feedback>();
     feedback->is_success = is_success;
     goal->publish_feedback(feedback);
+    velmora::testing::awaitDelivery();
     ASSERT_EQ(tree.tick(), Status::RUNNING);
     ASSERT_EQ(tree.tick(), Status::RUNNING);
   }

@@ -1,11 +1,18 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "eventually.hpp"
+#include "manual_action_server.hpp"
 #include "rclcpp/rclcpp.hpp"
 #include "rclcpp_action/rclcpp_action.hpp"
 #include "ros_fixture.hpp"
@@ -17,7 +24,10 @@ using namespace std::chrono_literals;
 using LiftFree = velmora_nav_protocol::action::LiftFree;
 using Controller = velmora_nav_protocol::action::Controller;
 using GoalHandle = rclcpp_action::ClientGoalHandle<LiftFree>;
+using ControllerHandle = rclcpp_action::ClientGoalHandle<Controller>;
 using Script = velmora::test::GoalScript<LiftFree>;
+using velmora::testing::awaitDelivery;
+using velmora::testing::eventually;
 
 namespace {
 
@@ -28,8 +38,8 @@ LiftFree::Result free_result(bool is_free) {
 }
 
 // A client node whose action client runs only in a private executor, as the system's
-// action nodes do.
-template <typename ActionT>
+// action nodes do, and a server of type ServerT for it.
+template <typename ActionT, typename ServerT>
 class ActionFixture : public PrivateExecutorTest {
  protected:
   using Handle = rclcpp_action::ClientGoalHandle<ActionT>;
@@ -37,8 +47,8 @@ class ActionFixture : public PrivateExecutorTest {
   void SetUp() override {
     RosTest::SetUp();
     start("client_node", rclcpp::CallbackGroupType::MutuallyExclusive, false);
-    server_ = std::make_unique<velmora::test::SimActionServer<ActionT>>("sim_action");
-    client_ = rclcpp_action::create_client<ActionT>(node_, "sim_action", group_);
+    server_ = std::make_unique<ServerT>("test_action");
+    client_ = rclcpp_action::create_client<ActionT>(node_, "test_action", group_);
     ASSERT_TRUE(client_->wait_for_action_server(5s));
   }
 
@@ -62,13 +72,44 @@ class ActionFixture : public PrivateExecutorTest {
     return future.get();
   }
 
-  std::unique_ptr<velmora::test::SimActionServer<ActionT>> server_;
+  std::unique_ptr<ServerT> server_;
   typename rclcpp_action::Client<ActionT>::SharedPtr client_;
 };
 
-class ActionRoundTrip : public ActionFixture<LiftFree> {};
+class ActionRoundTrip : public ActionFixture<LiftFree, velmora::test::SimActionServer<LiftFree>> {};
 
-class ControllerRoundTrip : public ActionFixture<Controller> {};
+std::shared_ptr<Controller::Feedback> progress(bool is_success) {
+  auto feedback = std::make_shared<Controller::Feedback>();
+  feedback->is_success = is_success;
+  return feedback;
+}
+
+// A client of a server whose goals the test ends by hand, recording the callbacks it sees.
+class ManualRoundTrip
+    : public ActionFixture<Controller, velmora::testing::ManualActionServer<Controller>> {
+ protected:
+  rclcpp_action::Client<Controller>::SendGoalOptions recording_options() {
+    rclcpp_action::Client<Controller>::SendGoalOptions options;
+    options.feedback_callback = [this](auto, std::shared_ptr<const Controller::Feedback> fb) {
+      events_.push_back(fb->is_success ? "feedback:true" : "feedback:false");
+    };
+    options.result_callback = [this](const ControllerHandle::WrappedResult& result) {
+      events_.push_back(result.code == rclcpp_action::ResultCode::SUCCEEDED ? "succeeded"
+                                                                            : "other result");
+    };
+    return options;
+  }
+
+  // An accepted goal whose callbacks record into events_: the client's and the server's handle.
+  std::pair<ControllerHandle::SharedPtr,
+            std::shared_ptr<rclcpp_action::ServerGoalHandle<Controller>>>
+  recorded_goal() {
+    auto handle = send(Controller::Goal(), recording_options());
+    return {handle, server_->goal(0)};
+  }
+
+  std::vector<std::string> events_;
+};
 
 }  // namespace
 
@@ -115,33 +156,115 @@ TEST_F(ActionRoundTrip, RejectedGoalGivesAnEmptyHandle) {
   EXPECT_TRUE(callback_saw_null);
 }
 
-TEST_F(ControllerRoundTrip, QueuedFeedbackThenResultRunInOneSpinSome) {
-  std::vector<Controller::Feedback> feedback(3);
-  feedback[1].is_success = true;
-  server_->push(velmora::test::GoalScript<Controller>::succeed().with_feedback(feedback));
-  std::vector<std::string> events;
-  rclcpp_action::Client<Controller>::SendGoalOptions options;
-  options.feedback_callback = [&](Handle::SharedPtr handle,
-                                  std::shared_ptr<const Controller::Feedback> fb) {
-    EXPECT_EQ(handle->get_status(), 2);  // EXECUTING, and no deadlock on the handle's lock
-    events.push_back(fb->is_success ? "feedback:true" : "feedback:false");
-  };
-  options.result_callback = [&](const Handle::WrappedResult& result) {
-    events.push_back(result.code == rclcpp_action::ResultCode::SUCCEEDED ? "succeeded" : "other");
-  };
-  Controller::Goal goal;
-  goal.controller_id = "follow_path";
-  auto handle = send(goal, options);
-  ASSERT_TRUE(handle);
-  EXPECT_TRUE(handle->is_result_aware());
-  EXPECT_TRUE(handle->is_feedback_aware());
-  ASSERT_TRUE(server_->wait_for_finished(1));
-  // The server answers the parked result request on its own thread right after finishing.
-  std::this_thread::sleep_for(300ms);
+// Three feedbacks and the result (requested on acceptance) are queued before the client spins:
+// spin_some, and a single pass of spin_until_future_complete, take one event of the action
+// client each; spin_all takes the rest, feedback first.
+TEST_F(ManualRoundTrip, SpinSomeTakesOneActionEventAndSpinAllTakesTheRest) {
+  auto [handle, goal] = recorded_goal();
+  ASSERT_TRUE(handle && goal);
+  for (bool is_success : {false, true, false}) {
+    goal->publish_feedback(progress(is_success));
+  }
+  goal->succeed(std::make_shared<Controller::Result>());
+  awaitDelivery();
+
   executor_->spin_some();
-  EXPECT_EQ(events, (std::vector<std::string>{"feedback:false", "feedback:true", "feedback:false",
-                                              "succeeded"}));
-  EXPECT_EQ(server_->goals().at(0).controller_id, "follow_path");
+  EXPECT_EQ(events_, (std::vector<std::string>{"feedback:false"}));
+  std::promise<void> never;
+  EXPECT_EQ(executor_->spin_until_future_complete(never.get_future().share(), 0s),
+            rclcpp::FutureReturnCode::TIMEOUT);
+  EXPECT_EQ(events_, (std::vector<std::string>{"feedback:false", "feedback:true"}));
+  executor_->spin_all(0s);
+  EXPECT_EQ(events_, (std::vector<std::string>{"feedback:false", "feedback:true", "feedback:false",
+                                               "succeeded"}));
+}
+
+// The cancel response arrives before the feedback, yet the feedback is taken first.
+TEST_F(ManualRoundTrip, ActionEventsAreTakenByPriorityNotArrival) {
+  auto [handle, goal] = recorded_goal();
+  ASSERT_TRUE(handle && goal);
+  client_->async_cancel_goal(handle, [this](auto) { events_.push_back("cancel response"); });
+  ASSERT_TRUE(eventually([server_goal = goal]() { return server_goal->is_canceling(); }));
+  goal->publish_feedback(progress(true));
+  awaitDelivery();
+
+  executor_->spin_some();
+  EXPECT_EQ(events_, (std::vector<std::string>{"feedback:true"}));
+  executor_->spin_all(5s);
+  EXPECT_EQ(events_, (std::vector<std::string>{"feedback:true", "cancel response"}));
+  EXPECT_EQ(handle->get_status(), action_msgs::msg::GoalStatus::STATUS_CANCELING);
+}
+
+// Feedback and status ready together with the goal response are taken before it, while the
+// goal is still unknown to the client, and are lost: the goal stays ACCEPTED.
+TEST_F(ManualRoundTrip, FeedbackReadyWithTheGoalResponseIsDropped) {
+  auto options = recording_options();
+  auto future = client_->async_send_goal(Controller::Goal(), options);
+  auto goal = server_->goal(0);
+  ASSERT_NE(goal, nullptr);
+  goal->publish_feedback(progress(true));
+  awaitDelivery();
+
+  ASSERT_EQ(executor_->spin_until_future_complete(future, 5s), rclcpp::FutureReturnCode::SUCCESS);
+  ASSERT_TRUE(future.get());
+  executor_->spin_all(5s);
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(future.get()->get_status(), action_msgs::msg::GoalStatus::STATUS_ACCEPTED);
+}
+
+TEST_F(ManualRoundTrip, SpinAllRejectsANegativeDuration) {
+  try {
+    executor_->spin_all(-1ns);
+    FAIL() << "negative duration accepted";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "max_duration must be greater than or equal to 0");
+  }
+  executor_->spin_all(0s);  // nothing ready: returns at once
+}
+
+// rclcpp holds a goal handle's lock while that goal's feedback and result callbacks run, so
+// asking the handle from inside them deadlocks there. The bundled layer throws instead.
+TEST_F(ManualRoundTrip, AskingTheHandleInsideItsOwnCallbackFailsLoudly) {
+#if !__has_include("rclcpp/detail/in_process_graph.hpp")
+  GTEST_SKIP() << "on rclcpp this call deadlocks";
+#endif
+  ControllerHandle::SharedPtr handle;
+  std::vector<std::string> errors;
+  const auto ask = [&](const char* when) {
+    for (const auto& query : std::vector<std::function<void()>>{
+             [&]() { handle->get_status(); }, [&]() { handle->is_feedback_aware(); },
+             [&]() { handle->is_result_aware(); }}) {
+      try {
+        query();
+        errors.push_back(std::string(when) + ": answered");
+      } catch (const std::logic_error& error) {
+        errors.push_back(std::string(when) + ": " + error.what());
+      }
+    }
+  };
+  rclcpp_action::Client<Controller>::SendGoalOptions options;
+  options.feedback_callback = [&](auto, auto) { ask("feedback"); };
+  options.result_callback = [&](const auto&) { ask("result"); };
+  handle = send(Controller::Goal(), options);
+  ASSERT_TRUE(handle);
+  auto goal = server_->goal(0);
+  ASSERT_NE(goal, nullptr);
+  goal->publish_feedback(progress(true));
+  goal->succeed(std::make_shared<Controller::Result>());
+  awaitDelivery();
+  executor_->spin_all(5s);
+
+  const std::string tail =
+      "() called inside this goal's own feedback or result callback: rclcpp holds the goal "
+      "handle's lock there, so this call would deadlock on rclcpp";
+  std::vector<std::string> expected;
+  for (const char* when : {"feedback", "result"}) {
+    for (const char* query : {"get_status", "is_feedback_aware", "is_result_aware"}) {
+      expected.push_back(std::string(when) + ": ClientGoalHandle::" + query + tail);
+    }
+  }
+  EXPECT_EQ(errors, expected);
+  EXPECT_EQ(handle->get_status(), action_msgs::msg::GoalStatus::STATUS_SUCCEEDED);
 }
 
 TEST_F(ActionRoundTrip, CancelOfAnExecutingGoalEndsItCanceled) {
@@ -164,8 +287,9 @@ TEST_F(ActionRoundTrip, RefusedCancelKeepsTheGoalRunning) {
   auto cancel = client_->async_cancel_goal(handle);
   ASSERT_EQ(executor_->spin_until_future_complete(cancel, 5s), rclcpp::FutureReturnCode::SUCCESS);
   EXPECT_EQ(cancel.get()->return_code, action_msgs::srv::CancelGoal::Response::ERROR_REJECTED);
-  executor_->spin_some();
-  EXPECT_EQ(handle->get_status(), 2);
+  executor_->spin_all(5s);
+  // Still running; EXECUTING only if the status sent with the acceptance came after the answer.
+  EXPECT_THAT(handle->get_status(), ::testing::AnyOf(1, 2));
 }
 
 TEST_F(ActionRoundTrip, GoalIdsAreRandomAndDistinct) {
@@ -183,7 +307,7 @@ TEST_F(ActionRoundTrip, SilentOrVanishedServerNeverAnswers) {
             rclcpp::FutureReturnCode::TIMEOUT);
   server_->push(Script::hold());
   server_.reset();
-  EXPECT_FALSE(client_->action_server_is_ready());
+  EXPECT_TRUE(eventually([&]() { return !client_->action_server_is_ready(); }));
   EXPECT_FALSE(client_->wait_for_action_server(0s));
   auto unanswered = client_->async_send_goal(LiftFree::Goal());
   EXPECT_EQ(executor_->spin_until_future_complete(unanswered, 100ms),
@@ -207,6 +331,7 @@ TEST_F(ActionRoundTrip, DroppedClientInvalidatesItsHandles) {
 TEST_F(ActionRoundTrip, ServerGoalHandleStateMachineIsStrict) {
   auto server_node = std::make_shared<rclcpp::Node>("strict_server");
   std::string error;
+  std::promise<void> server_done;
   auto server = rclcpp_action::create_server<LiftFree>(
       server_node, "strict",
       [](const rclcpp_action::GoalUUID&, std::shared_ptr<const LiftFree::Goal>) {
@@ -224,12 +349,14 @@ TEST_F(ActionRoundTrip, ServerGoalHandleStateMachineIsStrict) {
         EXPECT_THROW(handle->canceled(nullptr), rclcpp::exceptions::RCLError);
         handle->succeed(std::make_shared<LiftFree::Result>());
         EXPECT_THROW(handle->abort(nullptr), rclcpp::exceptions::RCLError);
+        server_done.set_value();
       });
   rclcpp::executors::SingleThreadedExecutor server_executor;
   server_executor.add_node(server_node);
   auto client = rclcpp_action::create_client<LiftFree>(node_, "strict", group_);
+  ASSERT_TRUE(client->wait_for_action_server(5s));
   auto future = client->async_send_goal(LiftFree::Goal());
-  server_executor.spin_some();
+  server_executor.spin_until_future_complete(server_done.get_future(), 5s);
   EXPECT_EQ(executor_->spin_until_future_complete(future, 5s), rclcpp::FutureReturnCode::SUCCESS);
   EXPECT_EQ(
       error.rfind(

@@ -100,6 +100,7 @@ TEST_F(ExecutorTest, CallbacksRunOnlyInTheExecutorOwningTheirGroup) {
 TEST_F(ExecutorTest, SpinningTwiceAtOnceThrows) {
   velmora::test::SimMapMarkService service("map_mark");
   auto client = node_->create_client<MapMark>("map_mark", rmw_qos_profile_services_default, group_);
+  ASSERT_TRUE(client->wait_for_service(5s));
   std::string error;
   auto call = client->async_send_request(std::make_shared<MapMark::Request>(),
                                          [&](rclcpp::Client<MapMark>::SharedFuture) {

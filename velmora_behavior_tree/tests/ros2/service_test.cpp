@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "eventually.hpp"
 #include "rclcpp/rclcpp.hpp"
 #include "ros_fixture.hpp"
 #include "sim_map_mark_service.hpp"
@@ -63,9 +64,16 @@ TEST_F(ServiceTest, ResponseAfterRemovePendingRequestIsDropped) {
   rclcpp::executors::SingleThreadedExecutor server_executor;
   server_executor.add_node(server_node);
   auto client = make_client("late");
+  ASSERT_TRUE(client->wait_for_service(5s));
+  const auto take_request = [&]() {
+    kept.reset();
+    return velmora::testing::eventually([&]() {
+      server_executor.spin_some();
+      return kept != nullptr;
+    });
+  };
   auto call = client->async_send_request(std::make_shared<MapMark::Request>());
-  server_executor.spin_some();
-  ASSERT_TRUE(kept);
+  ASSERT_TRUE(take_request());
   EXPECT_TRUE(client->remove_pending_request(call));
   EXPECT_FALSE(client->remove_pending_request(call.request_id));
   ASSERT_EQ(call.wait_for(0s), std::future_status::ready);
@@ -79,9 +87,10 @@ TEST_F(ServiceTest, ResponseAfterRemovePendingRequestIsDropped) {
   late.success = true;
   rmw_request_id_t removed_id = *kept;
   server->send_response(removed_id, late);
-  executor_->spin_some();  // the late answer finds no pending request
+  velmora::testing::awaitDelivery();
+  executor_->spin_all(1s);  // the late answer finds no pending request
   auto next = client->async_send_request(std::make_shared<MapMark::Request>());
-  server_executor.spin_some();
+  ASSERT_TRUE(take_request());
   server->send_response(removed_id, late);  // already answered: ignored
   EXPECT_EQ(executor_->spin_until_future_complete(next, 100ms), rclcpp::FutureReturnCode::TIMEOUT);
 }
@@ -125,9 +134,9 @@ TEST_F(ServiceTest, VanishedServerIsNotReady) {
   EXPECT_FALSE(client->wait_for_service(50ms));
   {
     velmora::test::SimMapMarkService service("map_mark");
-    EXPECT_TRUE(client->service_is_ready());
+    EXPECT_TRUE(client->wait_for_service(5s));
   }
-  EXPECT_FALSE(client->service_is_ready());
+  EXPECT_TRUE(velmora::testing::eventually([&]() { return !client->service_is_ready(); }));
   auto unanswered = client->async_send_request(std::make_shared<MapMark::Request>());
   EXPECT_EQ(executor_->spin_until_future_complete(unanswered, 50ms),
             rclcpp::FutureReturnCode::TIMEOUT);

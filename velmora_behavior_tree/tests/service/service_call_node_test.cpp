@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.hpp"
 #include "rclcpp/rclcpp.hpp"
 #include "ros_spinner.hpp"
 #include "service_test_helpers.hpp"
@@ -200,6 +201,23 @@ TEST_F(ServiceCallNodeTest, AnswerToAHaltedCallChangesNothing) {
   }
   service.answer(1, false);
   EXPECT_EQ(fixture_.tickUntilDone(), NodeStatus::FAILURE);
+}
+
+// Both answers are there when the node ticks: the halted call's answer, taken first, must not
+// hold the fresh one back to a later tick.
+TEST_F(ServiceCallNodeTest, AnswerQueuedBehindAHaltedCallsAnswerIsTakenInTheSameTick) {
+  HeldMapMarkService service;
+  fixture_.build(mapMarkNode());
+  ASSERT_EQ(fixture_.tickOnce(), NodeStatus::RUNNING);
+  ASSERT_TRUE(service.waitForRequests(1));
+  fixture_.tree().haltTree();
+  ASSERT_EQ(fixture_.tickOnce(), NodeStatus::RUNNING);
+  ASSERT_TRUE(service.waitForRequests(2));
+
+  service.answer(0, true);
+  service.answer(1, false);
+  velmora::testing::awaitDelivery();
+  EXPECT_EQ(fixture_.tickOnce(), NodeStatus::FAILURE);
 }
 
 TEST_F(ServiceCallNodeTest, ExceptionWhileBuildingTheRequestFailsWithoutSending) {

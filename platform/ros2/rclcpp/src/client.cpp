@@ -12,7 +12,8 @@ std::atomic<uint64_t> g_next_client_id{1};
 
 ClientBase::ClientBase(rclcpp::node_interfaces::NodeBaseInterface* node_base,
                        const std::string& service_name)
-    : service_name_(detail::expand_service_name(service_name, node_base->get_name(),
+    : detail::Entity(detail::EntityKind::Client),
+      service_name_(detail::expand_service_name(service_name, node_base->get_name(),
                                                 node_base->get_namespace())),
       context_(node_base->get_context()),
       client_id_(g_next_client_id.fetch_add(1)) {}

@@ -1,7 +1,6 @@
 #include "rclcpp/executor.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 #include "rclcpp/detail/rcl_error.hpp"
@@ -175,21 +174,33 @@ std::vector<std::shared_ptr<detail::Entity>> Executor::collect_entities() {
   return entities;
 }
 
-Executor::EventAndOwner Executor::take_next_event(uint64_t newest_allowed) {
-  std::shared_ptr<detail::Entity> oldest_owner;
-  uint64_t oldest = std::numeric_limits<uint64_t>::max();
-  for (auto& entity : collect_entities()) {
-    const auto sequence = entity->oldest_event();
-    if (sequence && *sequence <= newest_allowed && *sequence < oldest) {
-      oldest = *sequence;
-      oldest_owner = entity;
+Executor::Snapshot Executor::take_snapshot() {
+  Snapshot snapshot;
+  snapshot.newest = detail::newest_event_sequence();
+  auto entities = collect_entities();
+  std::stable_sort(entities.begin(), entities.end(),
+                   [](const auto& a, const auto& b) { return a->kind() < b->kind(); });
+  for (const auto& entity : entities) {
+    if (entity->has_event_up_to(snapshot.newest)) {
+      snapshot.ready.push_back(entity);
     }
   }
-  if (!oldest_owner) {
-    return {};
+  return snapshot;
+}
+
+bool Executor::run_next_of(Snapshot& snapshot) {
+  while (!snapshot.done()) {
+    auto entity = snapshot.ready[snapshot.next++].lock();
+    if (!entity) {
+      continue;
+    }
+    // Events that came after the snapshot wait for the next one, as a wait set would have it.
+    if (auto event = entity->take_event_up_to(snapshot.newest)) {
+      event();
+      return true;
+    }
   }
-  auto event = oldest_owner->take_oldest_event();
-  return {std::move(event), std::move(oldest_owner)};
+  return false;
 }
 
 void Executor::start_spinning(const char* caller) {
@@ -203,37 +214,56 @@ bool Executor::keep_spinning() const {
 }
 
 void Executor::run_one_event(std::chrono::nanoseconds timeout) {
+  if (run_next_of(left_over_)) {
+    return;
+  }
   const auto generation = waker_->generation();
-  auto next = take_next_event(std::numeric_limits<uint64_t>::max());
+  left_over_ = take_snapshot();
   // Shutdown and cancel change their flags before they notify, so checking after reading the
   // generation cannot miss them.
-  if (!next.first && timeout != std::chrono::nanoseconds::zero() && keep_spinning()) {
+  if (left_over_.done() && timeout != std::chrono::nanoseconds::zero() && keep_spinning()) {
     waker_->wait_for_change(generation, timeout);
-    next = take_next_event(std::numeric_limits<uint64_t>::max());
+    left_over_ = take_snapshot();
   }
-  if (next.first) {
-    next.first();
-  }
+  run_next_of(left_over_);
 }
 
 void Executor::spin_some(std::chrono::nanoseconds max_duration) {
-  start_spinning("spin_some");
+  spin_some_impl(max_duration, false);
+}
+
+void Executor::spin_all(std::chrono::nanoseconds max_duration) {
+  if (max_duration < std::chrono::nanoseconds::zero()) {
+    throw std::invalid_argument("max_duration must be greater than or equal to 0");
+  }
+  spin_some_impl(max_duration, true);
+}
+
+void Executor::spin_some_impl(std::chrono::nanoseconds max_duration, bool exhaustive) {
+  start_spinning("spin_some");  // rclcpp reports spin_all under the same name
   SpinningFlag flag(spinning_);
   if (!context_->is_valid()) {
     return;
   }
-  const auto newest_allowed = detail::newest_event_sequence();
   const auto start = std::chrono::steady_clock::now();
-  while (keep_spinning()) {
-    if (max_duration > std::chrono::nanoseconds::zero() &&
-        std::chrono::steady_clock::now() - start >= max_duration) {
+  const auto time_left = [&]() {
+    return max_duration == std::chrono::nanoseconds::zero() ||
+           std::chrono::steady_clock::now() - start < max_duration;
+  };
+  left_over_ = Snapshot();
+  bool ran_any = false;
+  auto snapshot = take_snapshot();
+  while (keep_spinning() && time_left()) {
+    if (run_next_of(snapshot)) {
+      ran_any = true;
+      continue;
+    }
+    // A fresh snapshot only after one that ran something: one that found nothing ends it.
+    if (!exhaustive || !ran_any) {
       return;
     }
-    auto next = take_next_event(newest_allowed);
-    if (!next.first) {
-      return;
-    }
-    next.first();
+    ran_any = false;
+    snapshot = take_snapshot();
   }
 }
 

@@ -50,10 +50,20 @@ void Entity::attach(const std::shared_ptr<CallbackGroup>& group,
   node_ = node;
 }
 
-void Entity::post(Event event) {
+void Entity::post(Event event, EventClass event_class) {
+  Event dropped;  // destroyed outside the lock: it may own what its destructor locks
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    events_.emplace_back(g_next_event_sequence.fetch_add(1), std::move(event));
+    if (event_class.depth > 0) {
+      const auto same_rank = [&](const Queued& queued) { return queued.rank == event_class.rank; };
+      if (static_cast<size_t>(std::count_if(events_.begin(), events_.end(), same_rank)) >=
+          event_class.depth) {
+        auto oldest = std::find_if(events_.begin(), events_.end(), same_rank);
+        dropped = std::move(oldest->event);
+        events_.erase(oldest);
+      }
+    }
+    events_.push_back({g_next_event_sequence.fetch_add(1), event_class.rank, std::move(event)});
   }
   wake_owner();
 }
@@ -76,26 +86,30 @@ void Entity::wake_owner() const {
   }
 }
 
-std::optional<uint64_t> Entity::oldest_event() const {
+bool Entity::has_event_up_to(uint64_t newest) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (events_.empty()) {
-    return std::nullopt;
-  }
-  return events_.front().first;
+  // Queued in sequence order, so the front is the oldest.
+  return !events_.empty() && events_.front().sequence <= newest;
 }
 
-Entity::Event Entity::take_oldest_event() {
+Entity::Event Entity::take_event_up_to(uint64_t newest) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (events_.empty()) {
+  auto chosen = events_.end();
+  for (auto it = events_.begin(); it != events_.end() && it->sequence <= newest; ++it) {
+    if (chosen == events_.end() || it->rank < chosen->rank) {
+      chosen = it;
+    }
+  }
+  if (chosen == events_.end()) {
     return nullptr;
   }
-  Event event = std::move(events_.front().second);
-  events_.pop_front();
+  Event event = std::move(chosen->event);
+  events_.erase(chosen);
   return event;
 }
 
 void Entity::discard_events() {
-  std::deque<std::pair<uint64_t, Event>> dropped;
+  std::deque<Queued> dropped;
   std::lock_guard<std::mutex> lock(mutex_);
   dropped.swap(events_);
 }

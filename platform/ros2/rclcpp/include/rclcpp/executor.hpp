@@ -25,8 +25,14 @@ class Node;
 // - Owns groups added directly and, through add_node, the node's automatically added groups
 //   that no other executor owns (also groups the node creates later).
 // - Waiting blocks without using the CPU and ends on new work, cancel() or context shutdown.
-// - spin_some runs every event that is ready when it is called, in arrival order, and leaves
-//   later work for the next call.
+// - Work is found by a wait that takes a snapshot of the entities that have an event ready;
+//   each entity of a snapshot runs at most once: a service or service client takes one
+//   request or response, an action server or client one event by its priority (an action
+//   client: feedback, status, goal response, result response, cancel response).
+// - spin_some: one snapshot, no further wait; work that arrives meanwhile waits for the next
+//   call. spin_all: takes snapshots until one finds nothing ready. spin_once (and each pass of
+//   spin_until_future_complete) runs one entity: one left from the previous snapshot, else
+//   one from a new one.
 class Executor {
  public:
   RCLCPP_SMART_PTR_DEFINITIONS_NOT_COPYABLE(Executor)
@@ -51,7 +57,10 @@ class Executor {
                            bool notify = true);
   virtual void remove_node(std::shared_ptr<rclcpp::Node> node_ptr, bool notify = true);
 
+  // max_duration 0: no time bound.
   virtual void spin_some(std::chrono::nanoseconds max_duration = std::chrono::nanoseconds(0));
+  // Throws std::invalid_argument for a negative max_duration; 0: no time bound.
+  virtual void spin_all(std::chrono::nanoseconds max_duration);
   virtual void spin_once(std::chrono::nanoseconds timeout = std::chrono::nanoseconds(-1));
 
   template <typename FutureT, typename TimeRepT = int64_t, typename TimeT = std::milli>
@@ -77,7 +86,7 @@ class Executor {
   // Takes the spinning flag or throws "<caller>() called while already spinning".
   void start_spinning(const char* caller);
   bool keep_spinning() const;
-  // Runs at most one event, waiting up to timeout (negative: forever) for one to arrive.
+  // Runs at most one entity once, waiting up to timeout (negative: forever) for work.
   void run_one_event(std::chrono::nanoseconds timeout);
 
  private:
@@ -86,13 +95,24 @@ class Executor {
     rclcpp::node_interfaces::NodeBaseInterface::WeakPtr node;
     bool taken_with_node;  // released again by remove_node
   };
-  using EventAndOwner = std::pair<detail::Entity::Event, std::shared_ptr<detail::Entity>>;
+  // The entities that had an event ready when the snapshot was taken, in the order they run,
+  // and the newest event sequence number the snapshot covers.
+  struct Snapshot {
+    uint64_t newest = 0;
+    std::vector<std::weak_ptr<detail::Entity>> ready;
+    size_t next = 0;
+
+    bool done() const { return next >= ready.size(); }
+  };
 
   FutureReturnCode spin_until_ready(const std::function<bool()>& is_ready,
                                     std::chrono::nanoseconds timeout);
+  void spin_some_impl(std::chrono::nanoseconds max_duration, bool exhaustive);
   void claim_new_node_groups();
   std::vector<std::shared_ptr<detail::Entity>> collect_entities();
-  EventAndOwner take_next_event(uint64_t newest_allowed);
+  Snapshot take_snapshot();
+  // Runs the next entity of the snapshot that still has an event it covers; false if none.
+  bool run_next_of(Snapshot& snapshot);
   void release_all();
 
   rclcpp::Context::SharedPtr context_;
@@ -101,6 +121,8 @@ class Executor {
   mutable std::mutex mutex_;
   std::vector<OwnedGroup> groups_;
   std::vector<rclcpp::node_interfaces::NodeBaseInterface::WeakPtr> nodes_;
+  // What spin_once left of its last snapshot; used only by the spinning thread.
+  Snapshot left_over_;
 };
 
 }  // namespace rclcpp

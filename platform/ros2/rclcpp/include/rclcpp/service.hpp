@@ -19,7 +19,8 @@ namespace rclcpp {
 
 class ServiceBase : public detail::Entity {
  public:
-  explicit ServiceBase(std::string service_name) : service_name_(std::move(service_name)) {}
+  explicit ServiceBase(std::string service_name)
+      : detail::Entity(detail::EntityKind::Service), service_name_(std::move(service_name)) {}
 
   const char* get_service_name() const { return service_name_.c_str(); }
 

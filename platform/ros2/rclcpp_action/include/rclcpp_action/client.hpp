@@ -92,7 +92,8 @@ class Client : public ClientBase, public detail::ClientPort<ActionT> {
       const std::string& action_name,
       const rcl_action_client_options_t& client_options = rcl_action_client_get_default_options())
       : ClientBase(node_base, action_name) {
-    (void)client_options;  // in-process delivery is reliable and in order
+    // Delivery is in-process and reliable; the default reader depths are what the queues keep.
+    (void)client_options;
     (void)rosidl_typesupport_cpp::get_action_type_support_handle<ActionT>();
   }
 
@@ -125,11 +126,11 @@ class Client : public ClientBase, public detail::ClientPort<ActionT> {
     }
     forget_released_goals();
     if (auto server = find_server()) {
-      server->receive_goal_request(request,
-                                   reply_with<typename ActionT::Impl::SendGoalService::Response>(
-                                       [goal_id](Client& self, const auto& response) {
-                                         self.handle_goal_response(goal_id, response);
-                                       }));
+      server->receive_goal_request(
+          request, reply_with<typename ActionT::Impl::SendGoalService::Response>(
+                       this->kGoalResponse, [goal_id](Client& self, const auto& response) {
+                         self.handle_goal_response(goal_id, response);
+                       }));
     }
     return future;
   }
@@ -167,11 +168,11 @@ class Client : public ClientBase, public detail::ClientPort<ActionT> {
 
   // Feedback and status arrive here from the server's thread.
   void receive_feedback(const typename ActionT::Impl::FeedbackMessage& message) override {
-    this->post([this, message]() { handle_feedback(message); });
+    this->post([this, message]() { handle_feedback(message); }, this->kFeedback);
   }
 
   void receive_status(const action_msgs::msg::GoalStatusArray& message) override {
-    this->post([this, message]() { handle_status(message); });
+    this->post([this, message]() { handle_status(message); }, this->kStatus);
   }
 
  protected:
@@ -189,13 +190,13 @@ class Client : public ClientBase, public detail::ClientPort<ActionT> {
 
   // A reply that queues handler(*this, response) for this client's executor, if it still exists.
   template <typename ResponseT, typename HandlerT>
-  detail::Reply<ResponseT> reply_with(HandlerT handler) {
+  detail::Reply<ResponseT> reply_with(rclcpp::detail::EventClass event_class, HandlerT handler) {
     std::weak_ptr<Client> weak_self = std::static_pointer_cast<Client>(
         static_cast<rclcpp::detail::Entity*>(this)->shared_from_this());
-    return [weak_self, handler](const ResponseT& response) {
+    return [weak_self, event_class, handler](const ResponseT& response) {
       if (auto self = weak_self.lock()) {
         Client* raw = self.get();
-        self->post([raw, handler, response]() { handler(*raw, response); });
+        self->post([raw, handler, response]() { handler(*raw, response); }, event_class);
       }
     };
   }
@@ -265,6 +266,7 @@ class Client : public ClientBase, public detail::ClientPort<ActionT> {
     if (auto server = find_server()) {
       server->receive_result_request(
           request, reply_with<typename ActionT::Impl::GetResultService::Response>(
+                       this->kResultResponse,
                        [goal_id = request.goal_id.uuid](Client& self, const auto& response) {
                          self.handle_result_response(goal_id, response);
                        }));
@@ -315,9 +317,10 @@ class Client : public ClientBase, public detail::ClientPort<ActionT> {
     if (auto server = find_server()) {
       server->receive_cancel_request(
           request,
-          reply_with<CancelResponse>([cancel_id](Client& self, const CancelResponse& response) {
-            self.handle_cancel_response(cancel_id, response);
-          }));
+          reply_with<CancelResponse>(this->kCancelResponse,
+                                     [cancel_id](Client& self, const CancelResponse& response) {
+                                       self.handle_cancel_response(cancel_id, response);
+                                     }));
     }
     return future;
   }

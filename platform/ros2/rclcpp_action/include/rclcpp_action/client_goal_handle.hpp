@@ -1,11 +1,15 @@
 #ifndef RCLCPP_ACTION__CLIENT_GOAL_HANDLE_HPP_
 #define RCLCPP_ACTION__CLIENT_GOAL_HANDLE_HPP_
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "rclcpp/macros.hpp"
 #include "rclcpp/time.hpp"
@@ -26,7 +30,9 @@ class Client;
 
 // The client's view of one accepted goal.
 // - Status starts at ACCEPTED and follows the server's status messages and the result.
-// - Callbacks run without the handle's lock held, so they may query the handle.
+// - rclcpp runs this goal's feedback and result callbacks with the handle's own lock held, so
+//   get_status(), is_feedback_aware() and is_result_aware() called from inside them deadlock
+//   there; here such a call throws std::logic_error instead of quietly working.
 template <typename ActionT>
 class ClientGoalHandle {
  public:
@@ -53,16 +59,19 @@ class ClientGoalHandle {
   rclcpp::Time get_goal_stamp() const { return rclcpp::Time(info_.stamp); }
 
   int8_t get_status() {
+    require_outside_own_callback("get_status");
     std::lock_guard<std::mutex> lock(mutex_);
     return status_;
   }
 
   bool is_feedback_aware() {
+    require_outside_own_callback("is_feedback_aware");
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<bool>(feedback_callback_);
   }
 
   bool is_result_aware() {
+    require_outside_own_callback("is_result_aware");
     std::lock_guard<std::mutex> lock(mutex_);
     return is_result_aware_;
   }
@@ -103,6 +112,29 @@ class ClientGoalHandle {
     status_ = status;
   }
 
+  // Marks the calling thread as running one of this goal's callbacks while it lives.
+  class OwnCallbackScope {
+   public:
+    explicit OwnCallbackScope(ClientGoalHandle& handle) : handle_(handle) {
+      handle_.callback_thread_.store(std::this_thread::get_id());
+    }
+    ~OwnCallbackScope() { handle_.callback_thread_.store(std::thread::id()); }
+    OwnCallbackScope(const OwnCallbackScope&) = delete;
+    OwnCallbackScope& operator=(const OwnCallbackScope&) = delete;
+
+   private:
+    ClientGoalHandle& handle_;
+  };
+
+  void require_outside_own_callback(const char* accessor) const {
+    if (callback_thread_.load() == std::this_thread::get_id()) {
+      throw std::logic_error(std::string("ClientGoalHandle::") + accessor +
+                             "() called inside this goal's own feedback or result callback: "
+                             "rclcpp holds the goal handle's lock there, so this call would "
+                             "deadlock on rclcpp");
+    }
+  }
+
   void set_result(const WrappedResult& wrapped_result) {
     ResultCallback callback;
     {
@@ -116,6 +148,7 @@ class ClientGoalHandle {
       callback = result_callback_;
     }
     if (callback) {
+      OwnCallbackScope scope(*this);
       callback(wrapped_result);
     }
   }
@@ -128,6 +161,7 @@ class ClientGoalHandle {
       callback = feedback_callback_;
     }
     if (callback) {
+      OwnCallbackScope scope(*this);
       callback(self, feedback);
     }
   }
@@ -149,6 +183,7 @@ class ClientGoalHandle {
 
   const GoalInfo info_;
   std::mutex mutex_;
+  std::atomic<std::thread::id> callback_thread_{};
   int8_t status_ = GoalStatus::STATUS_ACCEPTED;
   bool is_result_aware_ = false;
   bool has_result_ = false;

@@ -76,17 +76,20 @@ class Server : public detail::ServerPort<ActionT> {
 
   void receive_goal_request(const typename SendGoal::Request& request,
                             detail::Reply<typename SendGoal::Response> reply) override {
-    this->post([this, request, reply]() { handle_goal_request(request, reply); });
+    this->post([this, request, reply]() { handle_goal_request(request, reply); },
+               this->kGoalRequest);
   }
 
   void receive_cancel_request(const typename CancelGoal::Request& request,
                               detail::Reply<typename CancelGoal::Response> reply) override {
-    this->post([this, request, reply]() { handle_cancel_request(request, reply); });
+    this->post([this, request, reply]() { handle_cancel_request(request, reply); },
+               this->kCancelRequest);
   }
 
   void receive_result_request(const typename GetResult::Request& request,
                               detail::Reply<typename GetResult::Response> reply) override {
-    this->post([this, request, reply]() { table_->request_result(request.goal_id.uuid, reply); });
+    this->post([this, request, reply]() { table_->request_result(request.goal_id.uuid, reply); },
+               this->kResultRequest);
   }
 
  private:

@@ -4,7 +4,8 @@
 // fully qualified names; clients look them up at the moment they send. A message is never sent
 // anywhere directly: the sender posts an event (a closure) into the receiving entity's queue,
 // and the executor that owns the entity's callback group runs it on its own thread. Every event
-// gets a process-wide sequence number, so an executor can run what is ready in arrival order.
+// gets a process-wide sequence number, so an executor can tell which events were already there
+// when it took its snapshot of ready work.
 #ifndef RCLCPP__DETAIL__IN_PROCESS_GRAPH_HPP_
 #define RCLCPP__DETAIL__IN_PROCESS_GRAPH_HPP_
 
@@ -16,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,35 +47,59 @@ class Waker {
   uint64_t generation_ = 0;
 };
 
+// Which kind of rclcpp entity an Entity stands for. Within one snapshot of ready work an
+// executor runs services first, then service clients, then waitables (action servers and
+// action clients), as rclcpp does.
+enum class EntityKind { Service = 0, Client = 1, Waitable = 2 };
+
+// How an event is taken relative to the entity's other queued events.
+// - rank: when several events are ready, the lowest rank is taken first, the oldest within a
+//   rank (an rclcpp action entity takes its events by a fixed priority, one per execution).
+// - depth: at most this many events of the rank stay queued, the oldest dropped first, like a
+//   "keep last" reader; 0 keeps all.
+struct EventClass {
+  int rank = 0;
+  size_t depth = 0;
+};
+
 // Something whose callbacks an executor runs: a service or action client or server. It belongs
 // to one callback group of one node and receives events from any thread.
 class Entity : public std::enable_shared_from_this<Entity> {
  public:
   using Event = std::function<void()>;
 
-  Entity() = default;
+  explicit Entity(EntityKind kind) : kind_(kind) {}
   Entity(const Entity&) = delete;
   Entity& operator=(const Entity&) = delete;
   virtual ~Entity();
+
+  EntityKind kind() const { return kind_; }
 
   void attach(const std::shared_ptr<CallbackGroup>& group,
               const std::shared_ptr<node_interfaces::NodeBaseInterface>& node);
 
   // Queues an event and wakes the executor that owns the entity's group (or its node).
-  void post(Event event);
+  void post(Event event, EventClass event_class = EventClass());
 
-  // Sequence number of the oldest queued event, if any.
-  std::optional<uint64_t> oldest_event() const;
-  // Removes and returns the oldest queued event (empty if none).
-  Event take_oldest_event();
+  // Whether an event with a sequence number up to `newest` is queued.
+  bool has_event_up_to(uint64_t newest) const;
+  // Removes and returns the first such event by rank, then age (empty if none).
+  Event take_event_up_to(uint64_t newest);
   // Drops every queued event (used when the entity's owner goes away).
   void discard_events();
 
  private:
+  struct Queued {
+    uint64_t sequence;
+    int rank;
+    Event event;
+  };
+
   void wake_owner() const;
 
+  const EntityKind kind_;
   mutable std::mutex mutex_;
-  std::deque<std::pair<uint64_t, Event>> events_;
+  std::deque<Queued> events_;
   std::weak_ptr<CallbackGroup> group_;
   std::weak_ptr<node_interfaces::NodeBaseInterface> node_;
 };

@@ -21,6 +21,13 @@ using Reply = std::function<void(const ResponseT&)>;
 template <typename ActionT>
 class ServerPort : public rclcpp::detail::Entity {
  public:
+  // The server takes one request per execution: goal, then cancel, then result requests.
+  static constexpr rclcpp::detail::EventClass kGoalRequest{0, 0};
+  static constexpr rclcpp::detail::EventClass kCancelRequest{1, 0};
+  static constexpr rclcpp::detail::EventClass kResultRequest{2, 0};
+
+  ServerPort() : rclcpp::detail::Entity(rclcpp::detail::EntityKind::Waitable) {}
+
   using SendGoal = typename ActionT::Impl::SendGoalService;
   using GetResult = typename ActionT::Impl::GetResultService;
   using CancelGoal = typename ActionT::Impl::CancelGoalService;
@@ -36,6 +43,16 @@ class ServerPort : public rclcpp::detail::Entity {
 template <typename ActionT>
 class ClientPort : public rclcpp::detail::Entity {
  public:
+  // The client takes one event per execution: feedback (its reader keeps the last 10), then
+  // status (keeps the last one), then goal, result and cancel responses.
+  static constexpr rclcpp::detail::EventClass kFeedback{0, 10};
+  static constexpr rclcpp::detail::EventClass kStatus{1, 1};
+  static constexpr rclcpp::detail::EventClass kGoalResponse{2, 0};
+  static constexpr rclcpp::detail::EventClass kResultResponse{3, 0};
+  static constexpr rclcpp::detail::EventClass kCancelResponse{4, 0};
+
+  ClientPort() : rclcpp::detail::Entity(rclcpp::detail::EntityKind::Waitable) {}
+
   virtual void receive_feedback(const typename ActionT::Impl::FeedbackMessage& message) = 0;
   virtual void receive_status(const action_msgs::msg::GoalStatusArray& message) = 0;
 };

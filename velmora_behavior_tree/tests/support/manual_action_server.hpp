@@ -1,8 +1,8 @@
 // An action server that the test drives by hand, for cases where the order of events that reach
 // the client matters: every goal is accepted and runs until the test publishes feedback or
 // ends it through the goal's handle; cancel requests are accepted and leave the goal CANCELING
-// until the test calls canceled(). Feedback published from the test thread is queued at the
-// client before publish_feedback returns.
+// until the test calls canceled(). What the test publishes reaches a client some time later,
+// as through any middleware (see awaitDelivery()).
 #pragma once
 
 #include <chrono>
@@ -26,7 +26,9 @@ class ManualActionServer {
   explicit ManualActionServer(const std::string& action_name) : spinner_("manual_" + action_name) {
     server_ = rclcpp_action::create_server<ActionT>(
         spinner_.node(), action_name,
-        [](const rclcpp_action::GoalUUID&, std::shared_ptr<const typename ActionT::Goal>) {
+        [this](const rclcpp_action::GoalUUID&, std::shared_ptr<const typename ActionT::Goal>) {
+          std::unique_lock<std::mutex> lock(mutex_);
+          changed_.wait(lock, [this]() { return !holding_requests_; });
           return rclcpp_action::GoalResponse::ACCEPT_AND_EXECUTE;
         },
         [](std::shared_ptr<GoalHandle>) { return rclcpp_action::CancelResponse::ACCEPT; },
@@ -38,6 +40,7 @@ class ManualActionServer {
   }
 
   ~ManualActionServer() {
+    release_goal_requests();
     spinner_.stop();
     server_.reset();
   }
@@ -53,6 +56,18 @@ class ManualActionServer {
     return handles_.size() > index ? handles_[index] : nullptr;
   }
 
+  // Goal requests that arrive from now on stay unanswered until release_goal_requests().
+  void hold_goal_requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holding_requests_ = true;
+  }
+
+  void release_goal_requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holding_requests_ = false;
+    changed_.notify_all();
+  }
+
   size_t goal_count() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return handles_.size();
@@ -65,6 +80,7 @@ class ManualActionServer {
   typename rclcpp_action::Server<ActionT>::SharedPtr server_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  bool holding_requests_ = false;
   std::vector<std::shared_ptr<GoalHandle>> handles_;
 };
 
