@@ -14,8 +14,10 @@
 # VELMORA_USE_SYSTEM_BTCPP (cache): an installed BehaviorTree.CPP v3 instead of the
 #   bundled one; ON by default with the installed ROS 2.
 #
-# Sets VELMORA_BUNDLED_ROS (ON when the bundled layer provides ROS 2: its own suites
-# and the relocatable install go with it) and prints the choice.
+# Prints the choice and sets, for the rest of the configuration,
+#   VELMORA_ROS_PROVIDER  the provider chosen: INSTALLED or BUNDLED (AUTO resolved)
+#   VELMORA_BUNDLED_ROS   ON when the bundled layer provides ROS 2: its own suites and the
+#                         relocatable install go with it
 include_guard(GLOBAL)
 
 set(VELMORA_ROS_PROVIDER AUTO CACHE STRING "Where ROS 2 comes from: AUTO, INSTALLED or BUNDLED")
@@ -40,6 +42,8 @@ elseif(NOT _velmora_ros_provider STREQUAL "BUNDLED")
     "VELMORA_ROS_PROVIDER is \"${VELMORA_ROS_PROVIDER}\"; use AUTO, INSTALLED or BUNDLED.")
 endif()
 
+# From here on the variable holds the provider chosen; the cache keeps what was asked for.
+set(VELMORA_ROS_PROVIDER ${_velmora_ros_provider})
 if(_velmora_ros_provider STREQUAL "INSTALLED")
   set(VELMORA_BUNDLED_ROS OFF)
   message(STATUS "velmora: ROS 2 provider: installed (rclcpp ${rclcpp_VERSION} in ${rclcpp_DIR})")
