@@ -4,7 +4,8 @@
 #   velmora_interface_package(<pkg> <source dir> [DEPENDS <pkgs...>])
 #
 # turns <source dir>/{msg,srv,action}/* into the header-only INTERFACE target
-# <pkg>. One build step per package runs the adapter (.msg/.srv/.action ->
+# <pkg> and sets <pkg>_TARGETS to it (as the alias <pkg>::<pkg>), the variable
+# an installed interface package's find_package() sets. One build step per package runs the adapter (.msg/.srv/.action ->
 # .idl) and the generator (.idl -> headers) in one Python process. The
 # generator never reads the IDL of other packages, so packages generate
 # independently; DEPENDS only passes the include paths on to consumers.
@@ -189,6 +190,8 @@ function(velmora_interface_package pkg source_dir)
   install(TARGETS ${pkg} EXPORT velmora_behavior_treeTargets)
   install(DIRECTORY "${gen}/include/${pkg}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${pkg}")
   set_property(GLOBAL PROPERTY VELMORA_INTERFACES_${pkg} ${interfaces})
+  add_library(${pkg}::${pkg} ALIAS ${pkg})
+  set(${pkg}_TARGETS ${pkg}::${pkg} PARENT_SCOPE)
 endfunction()
 
 # Appends to the variables of velmora_typesupport_library the declaration and

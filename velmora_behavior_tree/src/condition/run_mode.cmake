@@ -21,4 +21,4 @@ unset(_run_mode_conditions)
 
 velmora_add_plugin(plugin_cond_spin_local
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/is_spin_local_planning.cpp
-  LIBRARIES velmora_nav_protocol)
+  LIBRARIES ${velmora_nav_protocol_TARGETS})

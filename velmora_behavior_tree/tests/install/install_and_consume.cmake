@@ -34,7 +34,15 @@ foreach(file IN LISTS package_files)
   endforeach()
 endforeach()
 
-# The consumer finds the package through the moved prefix; package registries stay out.
+# The consumer finds the package through the moved prefix, and what the package depends on
+# where the project found it; package registries stay out.
+if(DEPENDENCY_PREFIXES)
+  if("$ENV{CMAKE_PREFIX_PATH}" STREQUAL "")
+    set(ENV{CMAKE_PREFIX_PATH} "${DEPENDENCY_PREFIXES}")
+  else()
+    set(ENV{CMAKE_PREFIX_PATH} "${DEPENDENCY_PREFIXES}:$ENV{CMAKE_PREFIX_PATH}")
+  endif()
+endif()
 run_step("Configuring the consumer"
   ${CMAKE_COMMAND} -S "${CONSUMER_SOURCE_DIR}" -B "${consumer_build}" -G "${GENERATOR}"
     "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
