@@ -63,7 +63,8 @@ std::vector<std::filesystem::path> savedInputs() {
   return inputs;
 }
 
-[[noreturn]] void runInChild(const std::filesystem::path& input) {
+// An exception escaping the entry point ends the child as it would end the fuzzer.
+[[noreturn]] void runInChild(const std::filesystem::path& input) noexcept {
   limitMemory();
   alarm(kSecondsPerInput);
   std::ifstream file(input, std::ios::binary);
