@@ -6,6 +6,7 @@
 #include "behaviortree_cpp_v3/utils/shared_library.h"
 #include "logger.hpp"
 #include "rclcpp/rclcpp.hpp"
+#include "tree_xml_check.hpp"
 
 namespace behavior_tree {
 
@@ -67,11 +68,13 @@ BehaviorTreeEngine::~BehaviorTreeEngine() = default;
 
 BT::Tree BehaviorTreeEngine::createTreeFromText(const std::string& xml_string,
                                                 BT::Blackboard::Ptr blackboard) {
+  detail::checkTreeText(xml_string, node_factory_);
   return node_factory_.createTreeFromText(xml_string, std::move(blackboard));
 }
 
 BT::Tree BehaviorTreeEngine::createTreeFromFile(const std::string& file_path,
                                                 BT::Blackboard::Ptr blackboard) {
+  detail::checkTreeFile(file_path, node_factory_);
   return node_factory_.createTreeFromFile(file_path, std::move(blackboard));
 }
 

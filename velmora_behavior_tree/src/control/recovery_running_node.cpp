@@ -22,7 +22,10 @@ class RecoveryRunningNode : public BT::ControlNode {
       : BT::ControlNode(name, config) {
     // Read once: a budget bound to the blackboard counts as it stood when the tree was built, and
     // an unreadable value leaves the budget at 1.
-    getInput<std::uint32_t>("number_of_retries", number_of_retries_);
+    int budget = 1;
+    if (getInput("number_of_retries", budget)) {
+      number_of_retries_ = checkedBudget(budget);
+    }
   }
 
   static BT::PortsList providedPorts() {
@@ -101,6 +104,16 @@ class RecoveryRunningNode : public BT::ControlNode {
       default:
         throw BT::LogicError("A child node must never return IDLE");
     }
+  }
+
+  // A negative budget read as unsigned would let one tick retry for billions of rounds.
+  std::uint32_t checkedBudget(int budget) const {
+    if (budget < 0) {
+      throw BT::RuntimeError("Recovery Node '", name(),
+                             "': number_of_retries must be 0 or more, not ", std::to_string(budget),
+                             ".");
+    }
+    return static_cast<std::uint32_t>(budget);
   }
 
   // Ending the node halts it, which also renews the budget for its next run.

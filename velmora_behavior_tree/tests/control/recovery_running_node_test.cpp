@@ -138,6 +138,23 @@ TEST(RecoveryRunningNode, BudgetBoundToTheBlackboardIsReadOnceWhenTheTreeIsBuilt
   tree.expectSteps({{kFailure, kRetryOnce + kRetryOnce + "task:FAILURE "}});
 }
 
+// Read as unsigned, -1 was a budget of 4294967295: one tick retried for minutes.
+TEST(RecoveryRunningNode, NegativeBudgetIsRefusedWhenTheTreeIsBuilt) {
+  for (const std::string attribute : {"-1", "-7", "{budget}"}) {
+    ScriptedTree tree("plugin_recovery_running");
+    tree.fixture().blackboard()->set("budget", -1);
+    EXPECT_THAT(
+        [&] {
+          tree.build(
+              recoveryTree(" number_of_retries=\"" + attribute + "\"", "FAILURE", "SUCCESS"));
+        },
+        ::testing::ThrowsMessage<BT::RuntimeError>(
+            ::testing::StrEq("Recovery Node 'recover': number_of_retries must be 0 or more, not " +
+                             (attribute == "-7" ? attribute : std::string("-1")) + ".")))
+        << attribute;
+  }
+}
+
 TEST(RecoveryRunningNode, LogsTheCountOnEveryChildTickBeyondThirtyFiveRecoveries) {
   ScriptedTree tree("plugin_recovery_running");
   tree.build(recoveryTree(" number_of_retries=\"40\"", "FAILURE", "SUCCESS"));

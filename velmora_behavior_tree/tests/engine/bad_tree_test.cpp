@@ -1,0 +1,131 @@
+// Trees that BehaviorTree.CPP builds but that would crash or exhaust the process are refused
+// by the engine when they are built, whichever BehaviorTree.CPP is underneath.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bad_tree_xml.hpp"
+#include "behaviortree_cpp_v3/exceptions.h"
+#include "velmora_behavior_tree_engine.hpp"
+
+namespace velmora::testing {
+namespace {
+
+using behavior_tree::BehaviorTreeEngine;
+
+std::string mainTree(const std::string& body) {
+  return "<root>\n<BehaviorTree ID=\"Main\">\n" + body + "\n</BehaviorTree>\n</root>";
+}
+
+struct BadTreeCase {
+  const char* name;
+  std::string xml;
+  std::string error;
+};
+
+class BadTree : public ::testing::TestWithParam<BadTreeCase> {};
+
+TEST_P(BadTree, IsRefusedWithARuntimeErrorNamingIt) {
+  BehaviorTreeEngine engine({});
+  try {
+    engine.createTreeFromText(GetParam().xml, BT::Blackboard::create());
+    ADD_FAILURE() << "the tree was built";
+  } catch (const BT::RuntimeError& error) {
+    EXPECT_EQ(error.what(), GetParam().error);
+  }
+}
+
+const std::string kTooManyNodes = " nodes, more than a node UID can number";
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, BadTree,
+    ::testing::Values(
+        BadTreeCase{"LeafTagNamingADecorator", kLeafTagNamingDecorator,
+                    "Error at line 1: -> In tree [BehaviorTree_0], <Action ID=\"Inverter\"> "
+                    "names a Decorator, not an Action or Condition"},
+        BadTreeCase{"ConditionTagNamingADecorator", mainTree("<Condition ID=\"ForceSuccess\"/>"),
+                    "Error at line 3: -> In tree [Main], <Condition ID=\"ForceSuccess\"> names a "
+                    "Decorator, not an Action or Condition"},
+        BadTreeCase{"LeafTagNamingADecoratorWithPorts",
+                    mainTree("<Sequence>\n<Action ID=\"Repeat\" num_cycles=\"2\"/>\n</Sequence>"),
+                    "Error at line 4: -> In tree [Main], <Action ID=\"Repeat\"> names a "
+                    "Decorator, not an Action or Condition"},
+        BadTreeCase{"LeafTagNamingAControl", mainTree("<Action ID=\"Sequence\"/>"),
+                    "Error at line 3: -> In tree [Main], <Action ID=\"Sequence\"> names a "
+                    "Control, not an Action or Condition"},
+        BadTreeCase{"ControlTagNamingALeaf",
+                    mainTree("<Control ID=\"AlwaysSuccess\"><AlwaysFailure/></Control>"),
+                    "Error at line 3: -> In tree [Main], <Control ID=\"AlwaysSuccess\"> names an "
+                    "Action, not a Control"},
+        BadTreeCase{"DecoratorTagNamingAControl",
+                    mainTree("<Decorator ID=\"Fallback\"><AlwaysFailure/></Decorator>"),
+                    "Error at line 3: -> In tree [Main], <Decorator ID=\"Fallback\"> names a "
+                    "Control, not a Decorator"},
+        BadTreeCase{"LeafWithAChild",
+                    mainTree("<AlwaysSuccess>\n<AlwaysFailure/>\n</AlwaysSuccess>"),
+                    "Error at line 3: -> In tree [Main], the node <AlwaysSuccess> is an Action "
+                    "and must not have any child"},
+        BadTreeCase{"SubTreeOfItself", kSelfIncludingTree,
+                    "Error at line 1: -> The tree [A] includes itself through SubTree: A -> A"},
+        BadTreeCase{"SubTreesOfEachOther", kTreesIncludingEachOther,
+                    "Error at line 3: -> The tree [A] includes itself through SubTree: A -> B "
+                    "-> A"},
+        BadTreeCase{"CycleBelowTheMainTree",
+                    "<root main_tree_to_execute=\"Main\">\n"
+                    "<BehaviorTree ID=\"Main\"><SubTree ID=\"A\"/></BehaviorTree>\n" +
+                        kTreesIncludingEachOther.substr(kTreesIncludingEachOther.find('\n') + 1),
+                    "Error at line 4: -> The tree [A] includes itself through SubTree: A -> B "
+                    "-> A"},
+        BadTreeCase{"SubTreesDoublingPastTheUidRange", doublingSubtrees(24),
+                    "The tree [Level9] expands to more than 65535" + kTooManyNodes},
+        BadTreeCase{"OneNodePastTheUidRange",
+                    doublingSubtrees(24,
+                                     "<Inverter><Inverter><SubTree ID=\"Level10\"/></Inverter>"
+                                     "</Inverter>"),
+                    "The tree [Main] expands to more than 65535" + kTooManyNodes}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(BadTreeFile, IsRefusedWithTheLineInTheFile) {
+  const std::string path = "./bad_tree_test_" + std::to_string(::getpid()) + ".xml";
+  std::ofstream(path) << kTreesIncludingEachOther;
+  BehaviorTreeEngine engine({});
+  try {
+    engine.createTreeFromFile(path, BT::Blackboard::create());
+    ADD_FAILURE() << "the tree was built";
+  } catch (const BT::RuntimeError& error) {
+    EXPECT_STREQ(error.what(),
+                 "Error at line 3: -> The tree [A] includes itself through SubTree: A -> B -> A");
+  }
+  std::remove(path.c_str());
+}
+
+// What the library accepts stays accepted, including the forms the checks walk past.
+TEST(SoundTree, StillBuilds) {
+  const std::string shared_twice =
+      "<root main_tree_to_execute=\"Main\">"
+      "<BehaviorTree ID=\"Main\"><Sequence><SubTree ID=\"Step\" __shared_blackboard=\"true\"/>"
+      "<SubTree ID=\"Step\" __shared_blackboard=\"true\"/><SubTreePlus ID=\"Step\" "
+      "__autoremap=\"true\"/></Sequence></BehaviorTree>"
+      "<BehaviorTree ID=\"Step\"><Inverter><AlwaysFailure/></Inverter></BehaviorTree>"
+      "<BehaviorTree ID=\"NeverBuilt\"><SubTree ID=\"NeverBuilt\"/></BehaviorTree></root>";
+  const std::vector<std::pair<std::string, size_t>> trees = {
+      {"<root><BehaviorTree><Repeat num_cycles=\"-1\"><AlwaysFailure/></Repeat></BehaviorTree>"
+       "</root>",
+       2},
+      {mainTree("<Decorator ID=\"Inverter\"><Condition ID=\"AlwaysSuccess\"/></Decorator>"), 2},
+      {shared_twice, 10},
+      {doublingSubtrees(24, "<Inverter><SubTree ID=\"Level10\"/></Inverter>"), 65535},
+  };
+  BehaviorTreeEngine engine({});
+  for (const auto& [xml, nodes] : trees) {
+    EXPECT_EQ(engine.createTreeFromText(xml, BT::Blackboard::create()).nodes.size(), nodes)
+        << xml.substr(0, 200);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::testing
