@@ -78,48 +78,74 @@ void checkNodeKinds(const XMLElement* element, const std::string& tree_ID,
   }
 }
 
-// Counts the nodes a tree expands to, following each SubTree into the tree it names, without
-// building anything. Each tree is counted once, however often it is referenced.
+// Walks what a tree expands to, following each SubTree into the tree it names, without
+// building anything. Each tree is walked once, however often it is referenced; the walk goes
+// no deeper than a tree may nest, so it cannot overflow the stack itself.
 class ExpansionCheck {
  public:
   explicit ExpansionCheck(const TreeElements& trees) : trees_(trees) {}
 
-  // Throws on a tree that includes itself or expands beyond kMaxTreeNodes. A tree not in
-  // the document counts as nothing: the factory reports it.
-  std::size_t nodesOf(const std::string& tree_ID, const XMLElement* reference = nullptr) {
-    if (const auto counted = counted_.find(tree_ID); counted != counted_.end()) {
-      return counted->second;
-    }
-    const auto tree = trees_.find(tree_ID);
-    if (tree == trees_.end()) {
-      return 0;
-    }
-    failOnCycle(tree_ID, reference);
-    chain_.push_back(tree_ID);
-    const std::size_t nodes = nodesBelow(tree->second);
-    chain_.pop_back();
-    if (nodes > kMaxTreeNodes) {
-      throw BT::RuntimeError("The tree [", tree_ID, "] expands to more than ",
-                             std::to_string(kMaxTreeNodes),
-                             " nodes, more than a node UID can number");
-    }
-    counted_.emplace(tree_ID, nodes);
-    return nodes;
+  // Throws on a tree that includes itself, nests too deep or has too many nodes.
+  void check(const std::string& main_tree_ID) {
+    main_tree_ID_ = main_tree_ID;
+    extentOf(main_tree_ID, nullptr, 0);
   }
 
  private:
-  // Stops counting once past the limit, so the sum stays small whatever the document holds.
-  std::size_t nodesBelow(const XMLElement* parent) {
+  struct Extent {
     std::size_t nodes = 0;
-    for (auto child = parent->FirstChildElement(); child != nullptr && nodes <= kMaxTreeNodes;
-         child = child->NextSiblingElement()) {
-      nodes += 1 + (isSubTreeTag(child->Name()) ? nodesOf(attribute(child, "ID"), child)
-                                                : nodesBelow(child));
+    std::size_t depth = 0;  // nodes on the longest path down from the tree's root
+  };
+
+  // `depth`: nodes above the tree on the path from the main tree's root. A tree not in the
+  // document counts as nothing: the factory reports it.
+  Extent extentOf(const std::string& tree_ID, const XMLElement* subtree, std::size_t depth) {
+    auto counted = counted_.find(tree_ID);
+    if (counted == counted_.end()) {
+      const auto tree = trees_.find(tree_ID);
+      if (tree == trees_.end()) {
+        return {};
+      }
+      failOnCycle(tree_ID, subtree);
+      chain_.push_back(tree_ID);
+      const Extent extent = extentBelow(tree->second, depth);
+      chain_.pop_back();
+      if (extent.nodes > kMaxTreeNodes) {
+        throw BT::RuntimeError("The tree [", tree_ID, "] expands to more than ",
+                               std::to_string(kMaxTreeNodes),
+                               " nodes, more than a node UID can number");
+      }
+      counted = counted_.emplace(tree_ID, extent).first;
     }
-    return nodes;
+    if (depth + counted->second.depth > kMaxTreeDepth) {
+      failTooDeep(subtree);
+    }
+    return counted->second;
   }
 
-  void failOnCycle(const std::string& tree_ID, const XMLElement* reference) const {
+  // Stops counting once past the limit, so the sum stays small whatever the document holds.
+  Extent extentBelow(const XMLElement* parent, std::size_t depth) {
+    Extent extent;
+    for (auto child = parent->FirstChildElement();
+         child != nullptr && extent.nodes <= kMaxTreeNodes; child = child->NextSiblingElement()) {
+      if (depth + 1 > kMaxTreeDepth) {
+        failTooDeep(child);
+      }
+      const Extent below = isSubTreeTag(child->Name())
+                               ? extentOf(attribute(child, "ID"), child, depth + 1)
+                               : extentBelow(child, depth + 1);
+      extent.nodes += 1 + below.nodes;
+      extent.depth = std::max(extent.depth, 1 + below.depth);
+    }
+    return extent;
+  }
+
+  [[noreturn]] void failTooDeep(const XMLElement* element) const {
+    failAt(element, "The tree [" + main_tree_ID_ + "] nests its nodes more than " +
+                        std::to_string(kMaxTreeDepth) + " deep");
+  }
+
+  void failOnCycle(const std::string& tree_ID, const XMLElement* subtree) const {
     const auto first = std::find(chain_.begin(), chain_.end(), tree_ID);
     if (first == chain_.end()) {
       return;
@@ -128,12 +154,13 @@ class ExpansionCheck {
     for (auto link = first; link != chain_.end(); ++link) {
       path += *link + " -> ";
     }
-    failAt(reference,
+    failAt(subtree,
            "The tree [" + tree_ID + "] includes itself through SubTree: " + path + tree_ID);
   }
 
   const TreeElements& trees_;
-  std::map<std::string, std::size_t> counted_;
+  std::string main_tree_ID_;
+  std::map<std::string, Extent> counted_;
   std::vector<std::string> chain_;
 };
 
@@ -170,9 +197,8 @@ void checkDocument(const tinyxml2::XMLDocument& document, const BT::BehaviorTree
   for (const auto& [tree_ID, tree] : trees) {
     checkNodeKinds(tree, tree_ID, factory.manifests());
   }
-  ExpansionCheck expansion(trees);
   for (const auto& tree_ID : builtTrees(xml_root, trees)) {
-    expansion.nodesOf(tree_ID);
+    ExpansionCheck(trees).check(tree_ID);
   }
 }
 

@@ -1,7 +1,9 @@
 #include "behaviortree_cpp_v3/basic_types.h"
 
 #include <locale.h>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 
@@ -34,6 +36,21 @@ Floating parseFloating(const char* text, const char* function_name, Parse parse)
   return value;
 }
 
+// As std::stoul, except that a number it would wrap is refused: "-1" has no unsigned value
+// (std::stoul reads it as the largest one), nor has a 32-bit unsigned 5000000000.
+unsigned long parseUnsigned(StringView text, unsigned long largest, const char* type_name) {
+  const char* digits = text.data();
+  const unsigned long value = std::stoul(digits);
+  while (std::isspace(static_cast<unsigned char>(*digits))) {
+    ++digits;
+  }
+  if ((*digits == '-' && value != 0) || value > largest) {
+    throw std::out_of_range("convertFromString(): [" + static_cast<std::string>(text) +
+                            "] is out of the range of " + type_name);
+  }
+  return value;
+}
+
 }  // namespace
 
 template <>
@@ -55,12 +72,12 @@ long convertFromString<long>(StringView text) {
 
 template <>
 unsigned convertFromString<unsigned>(StringView text) {
-  return static_cast<unsigned>(std::stoul(text.data()));
+  return static_cast<unsigned>(parseUnsigned(text, UINT_MAX, "unsigned int"));
 }
 
 template <>
 unsigned long convertFromString<unsigned long>(StringView text) {
-  return std::stoul(text.data());
+  return parseUnsigned(text, ULONG_MAX, "unsigned long");
 }
 
 template <>

@@ -2,13 +2,18 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <list>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace BT {
 
@@ -74,8 +79,54 @@ void checkSubTree(const XMLElement* node) {
   }
 }
 
-void checkNode(const XMLElement* node,
-               const std::unordered_map<std::string, NodeType>& registered_nodes) {
+using RegisteredNodes = std::unordered_map<std::string, NodeType>;
+
+bool isLeafType(NodeType type) {
+  return type == NodeType::ACTION || type == NodeType::CONDITION;
+}
+
+// The node types each generic tag may name; a plain tag is its own ID.
+bool genericTagFits(const std::string& tag, NodeType type) {
+  if (tag == "Control") {
+    return type == NodeType::CONTROL;
+  }
+  if (tag == "Decorator") {
+    return type == NodeType::DECORATOR;
+  }
+  return isLeafType(type);
+}
+
+std::string withArticle(const std::string& kind) {
+  return (kind.front() == 'A' ? "an " : "a ") + kind;
+}
+
+// A generic tag naming a node of another kind builds it without the children it needs
+// (<Action ID="Inverter"/> would tick a missing child); a leaf's children are never ticked.
+void checkNodeKind(const XMLElement* node, const std::string& tree_ID,
+                   const RegisteredNodes& registered_nodes) {
+  const std::string tag = node->Name();
+  const bool generic =
+      tag == "Action" || tag == "Condition" || tag == "Control" || tag == "Decorator";
+  const std::string ID = generic ? node->Attribute("ID") : tag;
+  const auto registered = registered_nodes.find(ID);
+  if (registered == registered_nodes.end()) {
+    return;
+  }
+  const std::string kind = toStr(registered->second);
+  if (generic && !genericTagFits(tag, registered->second)) {
+    const std::string expected =
+        tag == "Action" || tag == "Condition" ? "an Action or Condition" : withArticle(tag);
+    ThrowError(node->GetLineNum(), StrCat("In tree [", tree_ID, "], <", tag, " ID=\"", ID,
+                                          "\"> names ", withArticle(kind), ", not ", expected));
+  }
+  if (!generic && isLeafType(registered->second) && node->FirstChildElement() != nullptr) {
+    ThrowError(node->GetLineNum(), StrCat("In tree [", tree_ID, "], the node <", tag, "> is ",
+                                          withArticle(kind), " and must not have any child"));
+  }
+}
+
+void checkNode(const XMLElement* node, const std::string& tree_ID,
+               const RegisteredNodes& registered_nodes) {
   const int children_count = ChildrenCount(node);
   const char* name = node->Name();
   const int line = node->GetLineNum();
@@ -112,16 +163,118 @@ void checkNode(const XMLElement* node,
       ThrowError(line, StrCat("The node <", name, "> must have exactly 1 child"));
     }
   }
+  checkNodeKind(node, tree_ID, registered_nodes);
   for (auto child = node->FirstChildElement(); child != nullptr;
        child = child->NextSiblingElement()) {
-    checkNode(child, registered_nodes);
+    checkNode(child, tree_ID, registered_nodes);
   }
 }
 
+bool isSubTreeTag(const char* name) {
+  return StrEqual(name, "SubTree") || StrEqual(name, "SubTreePlus");
+}
+
+const char* subTreeID(const XMLElement* subtree) {
+  const char* ID = subtree->Attribute("ID");
+  return ID != nullptr ? ID : "";
+}
+
+// Walks the trees a tree would be built from, through its SubTrees, before anything is built:
+// a SubTree of its own tree would recurse until the stack overflows, a few SubTrees used twice
+// at every level multiply into millions of nodes, and a long chain of SubTrees nests deeper
+// than building, ticking and halting can recurse. Each tree is walked once.
+class SubtreeExpansion {
+ public:
+  // Node UIDs are 16 bits wide and counted from 1.
+  static constexpr size_t kMaxNodes = std::numeric_limits<uint16_t>::max();
+  static constexpr size_t kMaxDepth = 1000;
+
+  // Throws RuntimeError on the first of these faults.
+  static void check(const std::map<std::string, const XMLElement*>& tree_roots,
+                    const std::string& main_tree_ID) {
+    SubtreeExpansion(tree_roots, main_tree_ID).walkTree(main_tree_ID, nullptr, 0);
+  }
+
+ private:
+  SubtreeExpansion(const std::map<std::string, const XMLElement*>& tree_roots,
+                   std::string main_tree_ID)
+      : tree_roots_(tree_roots), main_tree_ID_(std::move(main_tree_ID)) {}
+
+  struct Extent {
+    size_t nodes = 0;
+    size_t depth = 0;
+  };
+
+  // `depth`: nodes above this tree's root. Missing trees count as nothing; building reports
+  // them.
+  Extent walkTree(const std::string& tree_ID, const XMLElement* subtree_element, size_t depth) {
+    auto walked = walked_.find(tree_ID);
+    if (walked == walked_.end()) {
+      const auto tree_root = tree_roots_.find(tree_ID);
+      if (tree_root == tree_roots_.end()) {
+        return {};
+      }
+      checkNotInChain(tree_ID, subtree_element);
+      chain_.push_back(tree_ID);
+      const Extent extent = walkChildren(tree_root->second, depth);
+      chain_.pop_back();
+      if (extent.nodes > kMaxNodes) {
+        throw RuntimeError("The tree [", tree_ID, "] expands to more than ",
+                           std::to_string(kMaxNodes), " nodes, more than a node UID can number");
+      }
+      walked = walked_.emplace(tree_ID, extent).first;
+    }
+    if (depth + walked->second.depth > kMaxDepth) {
+      throwTooDeep(subtree_element);
+    }
+    return walked->second;
+  }
+
+  // Stops past the node limit, so the count stays small whatever the document multiplies to.
+  Extent walkChildren(const XMLElement* parent, size_t depth) {
+    Extent extent;
+    for (auto child = parent->FirstChildElement(); child != nullptr && extent.nodes <= kMaxNodes;
+         child = child->NextSiblingElement()) {
+      if (depth >= kMaxDepth) {
+        throwTooDeep(child);
+      }
+      const Extent below = isSubTreeTag(child->Name())
+                               ? walkTree(subTreeID(child), child, depth + 1)
+                               : walkChildren(child, depth + 1);
+      extent.nodes += 1 + below.nodes;
+      extent.depth = std::max(extent.depth, 1 + below.depth);
+    }
+    return extent;
+  }
+
+  void checkNotInChain(const std::string& tree_ID, const XMLElement* subtree_element) const {
+    const auto in_chain = std::find(chain_.begin(), chain_.end(), tree_ID);
+    if (in_chain == chain_.end()) {
+      return;
+    }
+    std::string path;
+    for (auto link = in_chain; link != chain_.end(); ++link) {
+      path += *link + " -> ";
+    }
+    ThrowError(subtree_element->GetLineNum(),
+               StrCat("The tree [", tree_ID, "] includes itself through SubTree: ", path, tree_ID));
+  }
+
+  [[noreturn]] void throwTooDeep(const XMLElement* element) const {
+    ThrowError(element->GetLineNum(),
+               StrCat("The tree [", main_tree_ID_, "] nests its nodes more than ",
+                      std::to_string(kMaxDepth), " deep"));
+  }
+
+  const std::map<std::string, const XMLElement*>& tree_roots_;
+  const std::string main_tree_ID_;
+  std::map<std::string, Extent> walked_;
+  std::vector<std::string> chain_;
+};
+
 }  // namespace
 
-void VerifyXML(const std::string& xml_text,
-               const std::unordered_map<std::string, NodeType>& registered_nodes) {
+void VerifyXML(const std::string& xml_text, const RegisteredNodes& registered_nodes) {
   XMLDocument doc;
   if (doc.Parse(xml_text.c_str(), xml_text.size()) != tinyxml2::XML_SUCCESS) {
     throw RuntimeError("Error parsing the XML: ", doc.ErrorName());
@@ -135,12 +288,16 @@ void VerifyXML(const std::string& xml_text,
       ThrowError(second->GetLineNum(), " Only a single node <TreeNodesModel> is supported");
     }
   }
+  int unnamed_trees = 0;
   for (auto bt_root = xml_root->FirstChildElement("BehaviorTree"); bt_root != nullptr;
        bt_root = bt_root->NextSiblingElement("BehaviorTree")) {
     if (ChildrenCount(bt_root) != 1) {
       ThrowError(bt_root->GetLineNum(), "The node <BehaviorTree> must have exactly 1 child");
     }
-    checkNode(bt_root->FirstChildElement(), registered_nodes);
+    const char* tree_ID = bt_root->Attribute("ID");
+    checkNode(bt_root->FirstChildElement(),
+              tree_ID != nullptr ? tree_ID : "BehaviorTree_" + std::to_string(unnamed_trees++),
+              registered_nodes);
   }
 }
 
@@ -451,6 +608,7 @@ Tree XMLParser::instantiateTree(const Blackboard::Ptr& root_blackboard,
   if (!root_blackboard) {
     throw RuntimeError("XMLParser::instantiateTree needs a non-empty root_blackboard");
   }
+  SubtreeExpansion::check(impl_->tree_roots, main_tree_to_execute);
   output_tree.blackboard_stack.push_back(root_blackboard);
   impl_->recursivelyCreateTree(main_tree_to_execute, output_tree, root_blackboard, {});
   output_tree.initialize();

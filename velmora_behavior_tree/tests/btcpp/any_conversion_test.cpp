@@ -97,8 +97,10 @@ TEST(ConvertFromString, NumbersReadLikeTheStandardLibrary) {
   EXPECT_EQ(BT::convertFromString<int>("3.9"), 3);
   EXPECT_EQ(BT::convertFromString<int>("+7"), 7);
   EXPECT_EQ(BT::convertFromString<int>("0x1A"), 0);
-  EXPECT_EQ(BT::convertFromString<unsigned>("-1"), 4294967295u);
-  EXPECT_EQ(BT::convertFromString<unsigned>("5000000000"), 705032704u);
+  EXPECT_EQ(BT::convertFromString<unsigned>(" 7x"), 7u);
+  EXPECT_EQ(BT::convertFromString<unsigned>("4294967295"), 4294967295u);
+  EXPECT_EQ(BT::convertFromString<unsigned>("-0"), 0u);
+  EXPECT_EQ(BT::convertFromString<unsigned long>("18446744073709551615"), 18446744073709551615ul);
   EXPECT_EQ(BT::convertFromString<long>("-5000000000"), -5000000000L);
   EXPECT_EQ(BT::convertFromString<double>(" 1e3x"), 1000.0);
   EXPECT_EQ(BT::convertFromString<double>("0.25"), 0.25);
@@ -115,6 +117,31 @@ TEST(ConvertFromString, NumbersReadLikeTheStandardLibrary) {
   EXPECT_THROW(BT::convertFromString<int>("xyz"), std::invalid_argument);
   EXPECT_THROW(BT::convertFromString<int>("99999999999"), std::out_of_range);
 }
+
+#ifdef VELMORA_BUNDLED_BTCPP
+// The real library wraps these ("-1" gives 4294967295): a Timeout of msec="-1" would wait
+// for 49 days instead of reporting the mistake.
+TEST(ConvertFromString, UnsignedRefusesWhatItWouldWrap) {
+  struct Case {
+    std::function<void()> read;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {[] { BT::convertFromString<unsigned>("-1"); },
+       "convertFromString(): [-1] is out of the range of unsigned int"},
+      {[] { BT::convertFromString<unsigned>(" -7"); },
+       "convertFromString(): [ -7] is out of the range of unsigned int"},
+      {[] { BT::convertFromString<unsigned>("5000000000"); },
+       "convertFromString(): [5000000000] is out of the range of unsigned int"},
+      {[] { BT::convertFromString<unsigned long>("-1"); },
+       "convertFromString(): [-1] is out of the range of unsigned long"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(errorOf(c.read), c.error);
+  }
+  EXPECT_THROW(BT::convertFromString<unsigned>("-1"), std::out_of_range);
+}
+#endif
 
 TEST(ConvertFromString, WordsAreExact) {
   for (const char* word : {"1", "true", "TRUE", "True"}) {

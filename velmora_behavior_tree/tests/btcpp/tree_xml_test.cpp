@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bad_tree_xml.hpp"
 #include "scripted_leaf.h"
 
 namespace {
@@ -98,6 +99,69 @@ INSTANTIATE_TEST_SUITE_P(Parser, XmlErrors, testing::ValuesIn(kXmlErrors),
                          [](const testing::TestParamInfo<XmlErrorCase>& param_info) {
                            return std::string(param_info.param.what);
                          });
+
+#ifdef VELMORA_BUNDLED_BTCPP
+// The real library builds each of these into a tree that dereferences a missing child,
+// recurses until the stack overflows, or grows until memory runs out.
+class BadTrees : public testing::TestWithParam<XmlErrorCase> {};
+
+TEST_P(BadTrees, AreRefusedBeforeAnythingIsBuilt) {
+  btcpp_test::ScriptedTreeFixture fixture;
+  try {
+    fixture.factory.createTreeFromText(GetParam().xml);
+    ADD_FAILURE() << "the tree was built";
+  } catch (const BT::RuntimeError& error) {
+    EXPECT_EQ(error.what(), GetParam().error);
+  }
+}
+
+const std::string kTooManyNodes = " nodes, more than a node UID can number";
+
+// Node kinds are checked with the structure, so their lines are those of the printed text;
+// SubTrees are followed in the input, so theirs are the input's.
+const std::vector<XmlErrorCase> kBadTrees = {
+    {"leaf_tag_naming_a_decorator", velmora::testing::kLeafTagNamingDecorator,
+     "Error at line 3: -> In tree [BehaviorTree_0], <Action ID=\"Inverter\"> names a Decorator, "
+     "not an Action or Condition"},
+    {"condition_tag_naming_a_decorator_with_ports",
+     mainTree("<Condition ID=\"Repeat\" num_cycles=\"2\"/>"),
+     "Error at line 3: -> In tree [Main], <Condition ID=\"Repeat\"> names a Decorator, not an "
+     "Action or Condition"},
+    {"leaf_tag_naming_a_control", mainTree("<Action ID=\"Fallback\"/>"),
+     "Error at line 3: -> In tree [Main], <Action ID=\"Fallback\"> names a Control, not an Action "
+     "or Condition"},
+    {"decorator_tag_naming_a_leaf", mainTree("<Decorator ID=\"Leaf\"><Leaf/></Decorator>"),
+     "Error at line 3: -> In tree [Main], <Decorator ID=\"Leaf\"> names an Action, not a "
+     "Decorator"},
+    {"leaf_with_a_child", mainTree("<Sequence><Leaf><Leaf/></Leaf></Sequence>"),
+     "Error at line 4: -> In tree [Main], the node <Leaf> is an Action and must not have any "
+     "child"},
+    {"subtree_of_itself", velmora::testing::kSelfIncludingTree,
+     "Error at line 1: -> The tree [A] includes itself through SubTree: A -> A"},
+    {"subtrees_of_each_other", velmora::testing::kTreesIncludingEachOther,
+     "Error at line 3: -> The tree [A] includes itself through SubTree: A -> B -> A"},
+    {"subtrees_doubling_past_the_uid_range", velmora::testing::doublingSubtrees(24),
+     "The tree [Level9] expands to more than 65535" + kTooManyNodes},
+    {"nested_one_level_too_deep", velmora::testing::chainedSubtrees(1000),
+     "Error at line 1002: -> The tree [T0] nests its nodes more than 1000 deep"},
+    {"one_node_past_the_uid_range",
+     velmora::testing::doublingSubtrees(
+         24, "<Inverter><Inverter><SubTree ID=\"Level10\"/></Inverter></Inverter>"),
+     "The tree [Main] expands to more than 65535" + kTooManyNodes},
+};
+
+INSTANTIATE_TEST_SUITE_P(Parser, BadTrees, testing::ValuesIn(kBadTrees),
+                         [](const testing::TestParamInfo<XmlErrorCase>& param_info) {
+                           return std::string(param_info.param.what);
+                         });
+
+TEST_F(TreeFixture, TreesBuildUpToTheLimits) {
+  const std::string widest = velmora::testing::doublingSubtrees(
+      24, "<Inverter><SubTree ID=\"Level10\" __shared_blackboard=\"true\"/></Inverter>");
+  EXPECT_EQ(factory.createTreeFromText(widest).nodes.size(), 65535u);
+  EXPECT_EQ(factory.createTreeFromText(velmora::testing::chainedSubtrees(999)).nodes.size(), 1000u);
+}
+#endif
 
 TEST_F(TreeFixture, XmlErrorsHaveTheLibraryExceptionTypes) {
   EXPECT_THROW(build("<Nope/>"), BT::RuntimeError);

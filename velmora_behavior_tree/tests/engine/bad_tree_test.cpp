@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "-> A"},
         BadTreeCase{"SubTreesDoublingPastTheUidRange", doublingSubtrees(24),
                     "The tree [Level9] expands to more than 65535" + kTooManyNodes},
+        BadTreeCase{"NestedOneLevelTooDeep", chainedSubtrees(1000),
+                    "Error at line 1002: -> The tree [T0] nests its nodes more than 1000 deep"},
         BadTreeCase{"OneNodePastTheUidRange",
                     doublingSubtrees(24,
                                      "<Inverter><Inverter><SubTree ID=\"Level10\"/></Inverter>"
@@ -103,8 +105,9 @@ TEST(BadTreeFile, IsRefusedWithTheLineInTheFile) {
   std::remove(path.c_str());
 }
 
-// What the library accepts stays accepted, including the forms the checks walk past.
-TEST(SoundTree, StillBuilds) {
+// What the library accepts stays accepted, including the forms the checks walk past, and
+// runs: the largest and the deepest tree the checks allow among them.
+TEST(SoundTree, StillBuildsAndRuns) {
   const std::string shared_twice =
       "<root main_tree_to_execute=\"Main\">"
       "<BehaviorTree ID=\"Main\"><Sequence><SubTree ID=\"Step\" __shared_blackboard=\"true\"/>"
@@ -112,18 +115,27 @@ TEST(SoundTree, StillBuilds) {
       "__autoremap=\"true\"/></Sequence></BehaviorTree>"
       "<BehaviorTree ID=\"Step\"><Inverter><AlwaysFailure/></Inverter></BehaviorTree>"
       "<BehaviorTree ID=\"NeverBuilt\"><SubTree ID=\"NeverBuilt\"/></BehaviorTree></root>";
-  const std::vector<std::pair<std::string, size_t>> trees = {
+  struct SoundCase {
+    std::string xml;
+    size_t nodes;
+    BT::NodeStatus result;
+  };
+  const std::vector<SoundCase> trees = {
       {"<root><BehaviorTree><Repeat num_cycles=\"-1\"><AlwaysFailure/></Repeat></BehaviorTree>"
        "</root>",
-       2},
-      {mainTree("<Decorator ID=\"Inverter\"><Condition ID=\"AlwaysSuccess\"/></Decorator>"), 2},
-      {shared_twice, 10},
-      {doublingSubtrees(24, "<Inverter><SubTree ID=\"Level10\"/></Inverter>"), 65535},
+       2, BT::NodeStatus::FAILURE},
+      {mainTree("<Decorator ID=\"Inverter\"><Condition ID=\"AlwaysSuccess\"/></Decorator>"), 2,
+       BT::NodeStatus::FAILURE},
+      {shared_twice, 10, BT::NodeStatus::SUCCESS},
+      {doublingSubtrees(24, "<Inverter><SubTree ID=\"Level10\"/></Inverter>"), 65535,
+       BT::NodeStatus::FAILURE},
+      {chainedSubtrees(999), 1000, BT::NodeStatus::SUCCESS},
   };
   BehaviorTreeEngine engine({});
-  for (const auto& [xml, nodes] : trees) {
-    EXPECT_EQ(engine.createTreeFromText(xml, BT::Blackboard::create()).nodes.size(), nodes)
-        << xml.substr(0, 200);
+  for (const auto& sound : trees) {
+    BT::Tree tree = engine.createTreeFromText(sound.xml, BT::Blackboard::create());
+    EXPECT_EQ(tree.nodes.size(), sound.nodes) << sound.xml.substr(0, 200);
+    EXPECT_EQ(tree.tickRoot(), sound.result) << sound.xml.substr(0, 200);
   }
 }
 

@@ -1,5 +1,5 @@
-// Tree XML written the way a hand-edited file goes wrong: BehaviorTree.CPP 3.8 builds each
-// of these into a tree that crashes, overflows the stack or runs out of memory, so building
+// Tree XML written the way a hand-edited or generated file goes wrong: BehaviorTree.CPP 3.8 builds
+// each of these into a tree that crashes, overflows the stack or runs out of memory, so building
 // must refuse them. Shared by the engine, bundled-library and navigator suites.
 #pragma once
 
@@ -36,6 +36,18 @@ inline std::string doublingSubtrees(int levels, const std::string& main_body) {
 
 inline std::string doublingSubtrees(int levels) {
   return doublingSubtrees(levels, "<SubTree ID=\"Level0\"/>");
+}
+
+// Trees T0 ... T<links>, one a line after the root's: each but the last holds a SubTree of
+// the next, the last a leaf. T0 nests links + 1 nodes deep.
+inline std::string chainedSubtrees(int links) {
+  std::string xml = "<root main_tree_to_execute=\"T0\">\n";
+  for (int link = 0; link < links; ++link) {
+    xml += "<BehaviorTree ID=\"T" + std::to_string(link) + "\"><SubTree ID=\"T" +
+           std::to_string(link + 1) + "\"/></BehaviorTree>\n";
+  }
+  return xml + "<BehaviorTree ID=\"T" + std::to_string(links) +
+         "\"><AlwaysSuccess/></BehaviorTree>\n</root>";
 }
 
 }  // namespace velmora::testing
