@@ -10,6 +10,3 @@ endif()
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                     -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
-if(NOT VELMORA_BUILD_TESTS)
-  message(FATAL_ERROR "VELMORA_BUILD_FUZZERS: the fuzz targets live with the tests; leave VELMORA_BUILD_TESTS on")
-endif()
