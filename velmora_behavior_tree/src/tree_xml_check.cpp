@@ -3,7 +3,11 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <list>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,41 +168,101 @@ class ExpansionCheck {
   std::vector<std::string> chain_;
 };
 
-// Trees are named as the parser names them; the first of two with one ID is the one used.
-TreeElements treesOf(const XMLElement* xml_root) {
-  TreeElements trees;
-  int unnamed = 0;
-  for (auto tree = xml_root->FirstChildElement("BehaviorTree"); tree != nullptr;
-       tree = tree->NextSiblingElement("BehaviorTree")) {
-    const char* ID = tree->Attribute("ID");
-    trees.emplace(ID != nullptr ? ID : "BehaviorTree_" + std::to_string(unnamed++), tree);
+// The trees of a document and of the files it includes, as the parser collects them: trees
+// are named as the parser names them, and the first of two with one ID is the one used. The
+// documents stay loaded as long as their trees are walked.
+class TreeCollection {
+ public:
+  // `main_file`: the file the document was read from, if any, so that it cannot include itself.
+  explicit TreeCollection(const std::optional<std::filesystem::path>& main_file) {
+    if (main_file) {
+      loaded_.insert(*main_file);
+      include_chain_.push_back(*main_file);
+    }
   }
-  return trees;
-}
+
+  // `base_dir`: where the document's relative include paths start.
+  void collect(const XMLElement* xml_root, const std::filesystem::path& base_dir) {
+    for (auto tree = xml_root->FirstChildElement("BehaviorTree"); tree != nullptr;
+         tree = tree->NextSiblingElement("BehaviorTree")) {
+      const char* ID = tree->Attribute("ID");
+      trees_.emplace(ID != nullptr ? ID : "BehaviorTree_" + std::to_string(unnamed_++), tree);
+    }
+    for (auto include = xml_root->FirstChildElement("include"); include != nullptr;
+         include = include->NextSiblingElement("include")) {
+      collectIncluded(include, base_dir);
+    }
+  }
+
+  const TreeElements& trees() const { return trees_; }
+
+ private:
+  // A file that includes itself, directly or through others, would be loaded without end.
+  // Paths given by package (ros_pkg) are not resolved here; files that do not load are left
+  // to the factory to report.
+  void collectIncluded(const XMLElement* include, const std::filesystem::path& base_dir) {
+    const char* path = include->Attribute("path");
+    if (path == nullptr || include->Attribute("ros_pkg") != nullptr) {
+      return;
+    }
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(base_dir / path, error);
+    if (error) {
+      return;
+    }
+    if (std::find(include_chain_.begin(), include_chain_.end(), file) != include_chain_.end()) {
+      failAt(include, "The file " + file.string() + " includes itself");
+    }
+    if (!loaded_.insert(file).second) {
+      return;
+    }
+    tinyxml2::XMLDocument& document = documents_.emplace_back();
+    if (document.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS ||
+        document.RootElement() == nullptr) {
+      return;
+    }
+    include_chain_.push_back(file);
+    collect(document.RootElement(), file.parent_path());
+    include_chain_.pop_back();
+  }
+
+  TreeElements trees_;
+  int unnamed_ = 0;
+  std::list<tinyxml2::XMLDocument> documents_;
+  std::set<std::filesystem::path> loaded_;
+  std::vector<std::filesystem::path> include_chain_;
+};
 
 // The tree the factory builds: the one named as the main tree, or the only one. With several
 // and none named, the factory refuses to choose and builds nothing.
-std::vector<std::string> builtTrees(const XMLElement* xml_root, const TreeElements& trees) {
+std::optional<std::string> builtTree(const XMLElement* xml_root, const TreeElements& trees) {
   if (const char* main_tree = xml_root->Attribute("main_tree_to_execute")) {
-    return {main_tree};
+    return main_tree;
   }
   if (trees.size() == 1) {
-    return {trees.begin()->first};
+    return trees.begin()->first;
   }
-  return {};
+  return std::nullopt;
 }
 
-void checkDocument(const tinyxml2::XMLDocument& document, const BT::BehaviorTreeFactory& factory) {
+// `main_file`: the file the document was read from; text includes relative to the working
+// directory.
+void checkDocument(const tinyxml2::XMLDocument& document,
+                   const std::optional<std::filesystem::path>& main_file,
+                   const BT::BehaviorTreeFactory& factory) {
   const XMLElement* xml_root = document.RootElement();
   if (document.Error() || xml_root == nullptr) {
     return;
   }
-  const TreeElements trees = treesOf(xml_root);
+  TreeCollection collection(main_file);
+  collection.collect(xml_root,
+                     main_file ? main_file->parent_path() : std::filesystem::current_path());
+  const TreeElements& trees = collection.trees();
   for (const auto& [tree_ID, tree] : trees) {
     checkNodeKinds(tree, tree_ID, factory.manifests());
   }
-  for (const auto& tree_ID : builtTrees(xml_root, trees)) {
-    ExpansionCheck(trees).check(tree_ID);
+  if (const auto main_tree_ID = builtTree(xml_root, trees)) {
+    ExpansionCheck(trees).check(*main_tree_ID);
   }
 }
 
@@ -207,13 +271,17 @@ void checkDocument(const tinyxml2::XMLDocument& document, const BT::BehaviorTree
 void checkTreeText(const std::string& xml_text, const BT::BehaviorTreeFactory& factory) {
   tinyxml2::XMLDocument document;
   document.Parse(xml_text.c_str(), xml_text.size());
-  checkDocument(document, factory);
+  checkDocument(document, std::nullopt, factory);
 }
 
 void checkTreeFile(const std::string& file_path, const BT::BehaviorTreeFactory& factory) {
   tinyxml2::XMLDocument document;
-  document.LoadFile(file_path.c_str());
-  checkDocument(document, factory);
+  if (document.LoadFile(file_path.c_str()) != tinyxml2::XML_SUCCESS) {
+    return;
+  }
+  std::error_code error;
+  const std::filesystem::path main_file = std::filesystem::weakly_canonical(file_path, error);
+  checkDocument(document, error ? std::filesystem::absolute(file_path) : main_file, factory);
 }
 
 }  // namespace behavior_tree::detail

@@ -24,7 +24,10 @@ constexpr std::size_t kMaxTreeDepth = 1000;
 // - a SubTree that includes its own tree, directly or through others;
 // - a tree that expands to more than kMaxTreeNodes nodes, or nests them more than
 //   kMaxTreeDepth deep.
-// Text or files that do not parse, and unknown IDs, are left to the factory to report.
+// - a file that includes itself, directly or through others.
+// Trees of included files (<include path="...">, relative to the including file, or to the
+// working directory for text) are checked with the document's own. Text or files that do not
+// parse, and unknown IDs, are left to the factory to report.
 void checkTreeText(const std::string& xml_text, const BT::BehaviorTreeFactory& factory);
 void checkTreeFile(const std::string& file_path, const BT::BehaviorTreeFactory& factory);
 

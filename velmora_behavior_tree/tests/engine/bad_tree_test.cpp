@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "bad_tree_xml.hpp"
+#include "behaviortree_cpp_v3/bt_factory.h"
 #include "behaviortree_cpp_v3/exceptions.h"
+#include "tree_xml_check.hpp"
 #include "velmora_behavior_tree_engine.hpp"
 
 namespace velmora::testing {
@@ -34,6 +36,18 @@ TEST_P(BadTree, IsRefusedWithARuntimeErrorNamingIt) {
   try {
     engine.createTreeFromText(GetParam().xml, BT::Blackboard::create());
     ADD_FAILURE() << "the tree was built";
+  } catch (const BT::RuntimeError& error) {
+    EXPECT_EQ(error.what(), GetParam().error);
+  }
+}
+
+// The engine's own check, without the library behind it: the same refusal must hold where the
+// library builds these trees (BehaviorTree.CPP 3.8 does).
+TEST_P(BadTree, IsRefusedBeforeTheLibrarySeesIt) {
+  const BT::BehaviorTreeFactory factory;
+  try {
+    behavior_tree::detail::checkTreeText(GetParam().xml, factory);
+    ADD_FAILURE() << "the check let the tree through";
   } catch (const BT::RuntimeError& error) {
     EXPECT_EQ(error.what(), GetParam().error);
   }
@@ -103,6 +117,56 @@ TEST(BadTreeFile, IsRefusedWithTheLineInTheFile) {
                  "Error at line 3: -> The tree [A] includes itself through SubTree: A -> B -> A");
   }
   std::remove(path.c_str());
+}
+
+// Files written for one test and removed after it.
+class TreeFiles {
+ public:
+  ~TreeFiles() {
+    for (const auto& path : paths_) {
+      std::remove(path.c_str());
+    }
+  }
+  std::string write(const std::string& name, const std::string& xml) {
+    paths_.push_back("./bad_tree_test_" + std::to_string(::getpid()) + "_" + name);
+    std::ofstream(paths_.back()) << xml;
+    return paths_.back();
+  }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+// Trees of included files are walked with the including file's own: a SubTree cycle across two
+// files, and files that include each other, are refused as within one file.
+TEST(BadTreeFile, IncludedTreesAreCheckedToo) {
+  TreeFiles files;
+  const std::string pid = std::to_string(::getpid());
+  files.write("b.xml",
+              "<root>\n<BehaviorTree ID=\"B\"><SubTree ID=\"A\"/></BehaviorTree>\n</root>");
+  const std::string across_files = files.write(
+      "a.xml",
+      "<root main_tree_to_execute=\"A\">\n<include path=\"bad_tree_test_" + pid +
+          "_b.xml\"/>\n<BehaviorTree ID=\"A\"><SubTree ID=\"B\"/></BehaviorTree>\n</root>");
+  files.write("d.xml", "<root><include path=\"bad_tree_test_" + pid + "_c.xml\"/></root>");
+  const std::string including_each_other = files.write(
+      "c.xml", "<root>\n<include path=\"bad_tree_test_" + pid +
+                   "_d.xml\"/>\n<BehaviorTree><AlwaysSuccess/></BehaviorTree>\n</root>");
+  const BT::BehaviorTreeFactory factory;
+  const auto refusal = [&](const std::string& path) -> std::string {
+    try {
+      behavior_tree::detail::checkTreeFile(path, factory);
+    } catch (const BT::RuntimeError& error) {
+      return error.what();
+    }
+    return "no error";
+  };
+  EXPECT_EQ(refusal(across_files),
+            "Error at line 2: -> The tree [A] includes itself through SubTree: A -> B -> A");
+  const std::string cycle = refusal(including_each_other);
+  EXPECT_EQ(cycle.rfind("Error at line 1: -> The file /", 0), 0u) << cycle;
+  EXPECT_NE(cycle.find("bad_tree_test_" + pid + "_c.xml includes itself"), std::string::npos)
+      << cycle;
 }
 
 // What the library accepts stays accepted, including the forms the checks walk past, and
