@@ -22,9 +22,8 @@ class RecoveryRunningNode : public BT::ControlNode {
       : BT::ControlNode(name, config) {
     // Read once: a budget bound to the blackboard counts as it stood when the tree was built, and
     // an unreadable value leaves the budget at 1.
-    int budget = 1;
-    if (getInput("number_of_retries", budget)) {
-      number_of_retries_ = checkedBudget(budget);
+    if (const auto budget = getInput<int>("number_of_retries")) {
+      number_of_retries_ = checkedBudget(budget.value());
     }
   }
 

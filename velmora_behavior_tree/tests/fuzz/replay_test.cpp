@@ -1,8 +1,9 @@
 // Replays every saved input of one fuzz target (its seeds and the reproducers of faults found
 // so far) through the target's entry point, so that the normal suite and the sanitizer build
-// check them on every run. Each input runs in a child process of its own, with the time and
-// memory limits of the fuzzing run, so one that crashes, hangs or exhausts memory fails its
-// own case and leaves the others (and the machine) alone.
+// check them on every run. Each input runs in a child process of its own, with time and memory
+// limits (looser than the fuzzing run's, for the Debug and sanitizer builds), so one that
+// crashes, hangs or exhausts memory fails its own case and leaves the others (and the machine)
+// alone.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>

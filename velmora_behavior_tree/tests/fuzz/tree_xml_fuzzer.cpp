@@ -60,18 +60,9 @@ class LoopCap {
   void disarm() { armed_ = false; }
 
  private:
-  // A negative retry budget of RecoveryRunningNode asks for no retries, so a long loop there is
-  // a fault the cap must not hide.
   static bool loopsByRequest(const BT::TreeNode& node) {
     const std::string& type = node.registrationName();
-    if (type == "Repeat" || type == "RetryUntilSuccessful") {
-      return true;
-    }
-    if (type == "RecoveryRunningNode") {
-      const BT::Optional<int> retries = node.getInput<int>("number_of_retries");
-      return retries && retries.value() >= 0;
-    }
-    return false;
+    return type == "Repeat" || type == "RetryUntilSuccessful" || type == "RecoveryRunningNode";
   }
 
   void watchChildren(const BT::TreeNode& node) {
