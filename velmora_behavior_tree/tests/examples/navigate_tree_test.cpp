@@ -18,8 +18,9 @@ TEST_P(NavigateTree, RunsToItsExpectedEnd) {
 }
 
 TEST(NavigateTreeMonitored, RunsWithAGrootMonitorAttached) {
-  const std::string publisher = std::to_string(freeLoopbackPort());
-  const std::string server = std::to_string(freeLoopbackPort());
+  const auto ports = freeTcpPorts(2);
+  const std::string publisher = std::to_string(ports[0]);
+  const std::string server = std::to_string(ports[1]);
   expectRun(TreeCase{
       "monitored_by_groot",
       "navigate.xml",

@@ -185,6 +185,7 @@ TEST_F(ManualRoundTrip, ActionEventsAreTakenByPriorityNotArrival) {
   ASSERT_TRUE(handle && goal);
   client_->async_cancel_goal(handle, [this](auto) { events_.push_back("cancel response"); });
   ASSERT_TRUE(eventually([server_goal = goal]() { return server_goal->is_canceling(); }));
+  awaitDelivery();  // the cancel response, sent after the goal turned CANCELING
   goal->publish_feedback(progress(true));
   awaitDelivery();
 
@@ -225,9 +226,6 @@ TEST_F(ManualRoundTrip, SpinAllRejectsANegativeDuration) {
 // rclcpp holds a goal handle's lock while that goal's feedback and result callbacks run, so
 // asking the handle from inside them deadlocks there. The bundled layer throws instead.
 TEST_F(ManualRoundTrip, AskingTheHandleInsideItsOwnCallbackFailsLoudly) {
-#if !__has_include("rclcpp/detail/in_process_graph.hpp")
-  GTEST_SKIP() << "on rclcpp this call deadlocks";
-#endif
   ControllerHandle::SharedPtr handle;
   std::vector<std::string> errors;
   const auto ask = [&](const char* when) {
@@ -356,7 +354,8 @@ TEST_F(ActionRoundTrip, ServerGoalHandleStateMachineIsStrict) {
   auto client = rclcpp_action::create_client<LiftFree>(node_, "strict", group_);
   ASSERT_TRUE(client->wait_for_action_server(5s));
   auto future = client->async_send_goal(LiftFree::Goal());
-  server_executor.spin_until_future_complete(server_done.get_future(), 5s);
+  ASSERT_EQ(server_executor.spin_until_future_complete(server_done.get_future(), 5s),
+            rclcpp::FutureReturnCode::SUCCESS);
   EXPECT_EQ(executor_->spin_until_future_complete(future, 5s), rclcpp::FutureReturnCode::SUCCESS);
   EXPECT_EQ(
       error.rfind(

@@ -62,9 +62,4 @@ inline std::vector<uint16_t> freeTcpPorts(std::size_t count) {
   return ports;
 }
 
-// A loopback TCP port that nothing listens on right now.
-inline uint16_t freeLoopbackPort() {
-  return HeldTcpPort(INADDR_LOOPBACK).port();
-}
-
 }  // namespace velmora::testing
