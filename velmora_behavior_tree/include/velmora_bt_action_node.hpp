@@ -7,7 +7,9 @@
 // - While the accepted goal runs: RUNNING; on_wait_for_result() sees the latest feedback once;
 //   resend_requested_ re-sends goal_msg_ as soon as the goal is ACCEPTED or EXECUTING.
 // - exec_timeout_ms_ > 0 and exceeded without a result: the goal is cancelled through halt(),
-//   and on_aborted() decides the status.
+//   and on_aborted() decides the status. The node has given up on that goal: a result of it
+//   that comes in while halt() waits for the cancel is not taken, so on_aborted() sees the
+//   result the node held before (or none), whichever answer the server sends first.
 // - Result SUCCEEDED / ABORTED / CANCELED: on_success() / on_aborted() / on_cancelled() decide.
 // - halt(): cancels a running goal (waiting at most server_timeout_), on_halt(), IDLE.
 // - Ticked again without a halt or reset after a failure that left no goal handle (a rejection,
@@ -135,6 +137,9 @@ class BtActionNode : public BT::ActionNodeBase {
     };
     // The handle's own lock is held while this runs: only its goal id may be read here.
     options.result_callback = [this](const WrappedResult& result) {
+      if (abandoning_timed_out_goal_) {
+        return;
+      }
       if (goal_response_future_) {
         LOG_DEBUG(
             "Goal result for {} available, but it hasn't received the goal response yet. It's "
@@ -226,6 +231,9 @@ class BtActionNode : public BT::ActionNodeBase {
  private:
   using Status = BT::NodeStatus;
 
+  // Set while the time-out's halt() cancels the goal: results that arrive then are not taken.
+  bool abandoning_timed_out_goal_ = false;
+
   void createActionClient(const std::string& action_name) {
     client_ = rclcpp_action::create_client<ActionT>(ros_node_, action_name, client_group_);
     LOG_DEBUG("Waiting for \"{}\" action server", action_name);
@@ -293,12 +301,27 @@ class BtActionNode : public BT::ActionNodeBase {
       return std::nullopt;
     }
     if (exec_timeout_ms_ > 0 && elapsed_since_send().count() > exec_timeout_ms_) {
-      halt();
-      goal_response_future_.reset();
-      active_goal_.reset();
-      return on_aborted();
+      return abandon_timed_out_goal();
     }
     return Status::RUNNING;
+  }
+
+  // The execution limit is spent: the goal is cancelled through halt() and reported through
+  // on_aborted(). A server may end the goal before it answers the cancel (or end it instead of
+  // cancelling), and the client then takes that result in the same wait as the cancel's answer;
+  // it belongs to a goal the node no longer follows, so it is kept out of last_result_.
+  Status abandon_timed_out_goal() {
+    abandoning_timed_out_goal_ = true;
+    try {
+      halt();
+    } catch (...) {
+      abandoning_timed_out_goal_ = false;
+      throw;
+    }
+    abandoning_timed_out_goal_ = false;
+    goal_response_future_.reset();
+    active_goal_.reset();
+    return on_aborted();
   }
 
   // One acceptance slice for the last send (`attempt` 1: first send, 2: re-send). Nothing once

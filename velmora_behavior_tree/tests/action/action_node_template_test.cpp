@@ -23,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::Contains;
 using velmora::test::SimActionServer;
+using velmora::testing::CancelAnswer;
 using velmora::testing::eventually;
 using velmora::testing::LogLine;
 using velmora::testing::LogLineMatching;
@@ -33,6 +34,9 @@ using Script = velmora::test::GoalScript<Controller>;
 using Status = BT::NodeStatus;
 
 constexpr char kServer[] = "probe_server";
+constexpr int kSucceeded = 4;
+constexpr int kCanceled = 5;
+constexpr int kAborted = 6;
 
 Controller::Feedback progress(bool is_success) {
   Controller::Feedback feedback;
@@ -57,10 +61,23 @@ class ProbeTree {
   Status tickUntilDone() { return fixture_.tickUntilDone(); }
   BT::TreeNode& node() { return *fixture_.tree().rootNode(); }
 
+  // Ticks the node itself until it finishes. Unlike a tree tick, this leaves a finished node in
+  // its status, as a parent that ticks it again without a halt would find it.
+  Status executeUntilDone() {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    Status status = node().executeTick();
+    while (status == Status::RUNNING && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+      status = node().executeTick();
+    }
+    return status;
+  }
+
   std::string feedbacks() { return entry<std::string>("probe_feedbacks", ""); }
   int halts() { return entry<int>("probe_halts", 0); }
   std::string outcome() { return entry<std::string>("probe_outcome", "none"); }
   bool hadResult() { return entry<bool>("probe_had_result", false); }
+  int resultCode() { return entry<int>("probe_result_code", -1); }
   void requestResend() { fixture_.blackboard()->set<bool>("path_updated", true); }
   bool resendPending() { return fixture_.blackboard()->get<bool>("path_updated"); }
 
@@ -180,6 +197,210 @@ TEST(BtActionNodeTemplate, ExecutionLimitCancelsTheGoalAndAborts) {
   EXPECT_FALSE(probe.hadResult()) << "no result of this node has arrived";
 }
 
+// How the server answers a cancel decides what the client has queued, in which order, when the
+// cancel's own answer reaches it.
+struct CancelOrderCase {
+  const char* name;
+  CancelAnswer answer;
+};
+
+const std::vector<CancelOrderCase> kCancelOrders = {
+    {"the goal ends CANCELED before the cancel is answered",
+     CancelAnswer::kAcceptAndEndCanceledFirst},
+    {"the goal ends ABORTED and the cancel is refused", CancelAnswer::kAbortAndRefuse},
+    {"only the cancel's answer comes", CancelAnswer::kAcceptAndKeepRunning},
+};
+
+// Runs one goal of the probe to SUCCEEDED, so a result is held when the next goal starts.
+void succeedOneGoal(ProbeTree& probe, ManualActionServer<Controller>& server) {
+  const size_t index = server.goal_count();
+  ASSERT_EQ(probe.tick(), Status::RUNNING);
+  const auto goal = server.goal(index);
+  ASSERT_NE(goal, nullptr);
+  goal->succeed(std::make_shared<Controller::Result>());
+  ASSERT_EQ(probe.tickUntilDone(), Status::SUCCESS);
+  ASSERT_EQ(probe.resultCode(), kSucceeded);
+}
+
+// The time-out gives the goal up: whatever the server sends for it while the cancel is under way,
+// on_aborted() reads the result held before that goal, and a tick without a halt evaluates nothing.
+TEST(BtActionNodeTemplate, TimeOutKeepsTheEarlierResultWhateverTheCancelBrings) {
+  for (const auto& test : kCancelOrders) {
+    SCOPED_TRACE(test.name);
+    ManualActionServer<Controller> server(kServer);
+    ProbeTree probe("<ActionProbe exec_timeout_ms=\"300\"/>");
+    succeedOneGoal(probe, server);
+
+    server.answer_cancels(test.answer);
+    EXPECT_EQ(probe.executeUntilDone(), Status::FAILURE);
+    EXPECT_EQ(server.cancel_requests(), 1u);
+    EXPECT_EQ(probe.halts(), 1);
+    EXPECT_EQ(probe.outcome(), "aborted");
+    EXPECT_EQ(probe.resultCode(), kSucceeded);
+
+    EXPECT_EQ(probe.node().executeTick(), Status::FAILURE);
+    EXPECT_EQ(probe.outcome(), "aborted") << "no hook runs for the abandoned goal";
+    EXPECT_EQ(probe.resultCode(), kSucceeded);
+  }
+}
+
+struct PlainHaltCase {
+  const char* name;
+  CancelAnswer answer;
+  int result_code_seen_later;
+  bool cancel_unanswered;
+};
+
+// A parent's halt takes a result that comes before the cancel's answer, as the last result of
+// the node; a later time-out's on_aborted() reads it. A cancel left unanswered for the whole
+// server_timeout is logged, and the halt still ends the node IDLE.
+TEST(BtActionNodeTemplate, HaltTakesAResultThatComesBeforeTheCancelsAnswer) {
+  const std::vector<PlainHaltCase> cases = {
+      {"ended CANCELED first", CancelAnswer::kAcceptAndEndCanceledFirst, kCanceled, false},
+      {"ended ABORTED, cancel refused", CancelAnswer::kAbortAndRefuse, kAborted, false},
+      {"cancel's answer alone", CancelAnswer::kAcceptAndKeepRunning, kSucceeded, false},
+      {"cancel not answered in time", CancelAnswer::kHold, kSucceeded, true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ManualActionServer<Controller> server(kServer);
+    ProbeTree probe("<ActionProbe exec_timeout_ms=\"{limit_ms}\"/>", 500ms, 1s);
+    succeedOneGoal(probe, server);
+    // The goal runs a while first, as one that reaches its time-out does: long enough for the
+    // server to have taken the client's request for its result, which it answers when it ends.
+    const auto running_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - running_since < 200ms) {
+      ASSERT_EQ(probe.tick(), Status::RUNNING);
+      std::this_thread::sleep_for(5ms);
+    }
+
+    server.answer_cancels(test.answer);
+    velmora::test::StdoutCapture capture;
+    probe.node().halt();
+    const auto lines = capture.stop();
+    EXPECT_EQ(probe.node().status(), Status::IDLE);
+    EXPECT_EQ(server.cancel_requests(), 1u);
+    const auto unanswered = LogLine("ERROR", "Failed to cancel action server for probe_server");
+    if (test.cancel_unanswered) {
+      EXPECT_THAT(lines, Contains(unanswered));
+    } else {
+      EXPECT_THAT(lines, ::testing::Not(Contains(unanswered)));
+    }
+
+    server.answer_cancels(CancelAnswer::kAcceptAndKeepRunning);
+    probe.fixture().blackboard()->set<int>("limit_ms", 300);
+    EXPECT_EQ(probe.executeUntilDone(), Status::FAILURE);
+    EXPECT_EQ(probe.outcome(), "aborted");
+    EXPECT_EQ(probe.resultCode(), test.result_code_seen_later);
+  }
+}
+
+enum class EarlierGoal { kHalted, kTimedOut, kReplacedByResend };
+
+struct EarlierGoalCase {
+  const char* name;
+  EarlierGoal earlier;
+};
+
+// Ends the earlier goal the way its server would after what the node did to it.
+void endEarlierGoal(const std::shared_ptr<rclcpp_action::ServerGoalHandle<Controller>>& goal) {
+  if (goal->is_canceling()) {
+    goal->canceled(std::make_shared<Controller::Result>());
+  } else {
+    goal->abort(std::make_shared<Controller::Result>());
+  }
+}
+
+// Leaves the probe's first goal behind as `earlier` says; returns the server's handle of it.
+std::shared_ptr<rclcpp_action::ServerGoalHandle<Controller>> leaveFirstGoalBehind(
+    ProbeTree& probe, ManualActionServer<Controller>& server, EarlierGoal earlier) {
+  if (earlier == EarlierGoal::kTimedOut) {
+    probe.fixture().blackboard()->set<int>("limit_ms", 100);
+    EXPECT_EQ(probe.executeUntilDone(), Status::FAILURE);
+    probe.fixture().blackboard()->set<int>("limit_ms", 0);
+  } else {
+    EXPECT_EQ(probe.tick(), Status::RUNNING);
+  }
+  auto goal = server.goal(0);
+  if (earlier == EarlierGoal::kReplacedByResend) {
+    probe.requestResend();
+  } else {
+    probe.node().halt();
+  }
+  return goal;
+}
+
+const char kEarlierResultLine[] =
+    "Goal result for probe_server available, but it hasn't received the goal response yet. It's "
+    "probably a goal result for the last goal request";
+
+// The next goal's request is held for the tick's whole acceptance slice, so the result of the
+// earlier goal is taken in while the answer is awaited.
+TEST(BtActionNodeTemplate, ResultOfAnEarlierGoalIsIgnoredWhileTheNewGoalAwaitsAcceptance) {
+  for (const EarlierGoalCase& test :
+       {EarlierGoalCase{"halted goal", EarlierGoal::kHalted},
+        EarlierGoalCase{"goal replaced by a re-send", EarlierGoal::kReplacedByResend}}) {
+    SCOPED_TRACE(test.name);
+    ManualActionServer<Controller> server(kServer);
+    ProbeTree probe("<ActionProbe exec_timeout_ms=\"{limit_ms}\"/>");
+    const auto earlier = leaveFirstGoalBehind(probe, server, test.earlier);
+    ASSERT_NE(earlier, nullptr);
+    endEarlierGoal(earlier);
+    velmora::testing::awaitDelivery();  // the result reaches the client while nobody spins
+
+    server.hold_goal_requests();
+    velmora::test::StdoutCapture capture;
+    EXPECT_EQ(probe.node().executeTick(), Status::RUNNING);
+    EXPECT_THAT(capture.stop(), Contains(LogLine("DEBUG", kEarlierResultLine)));
+    EXPECT_EQ(probe.outcome(), "none");
+
+    server.release_goal_requests();
+    const auto next = server.goal(1);
+    ASSERT_NE(next, nullptr);
+    next->succeed(std::make_shared<Controller::Result>());
+    EXPECT_EQ(probe.executeUntilDone(), Status::SUCCESS);
+    EXPECT_EQ(probe.outcome(), "success");
+  }
+}
+
+// The earlier goal ends while the next goal's request is held between two ticks, so its result
+// and the next goal's acceptance are both queued when the node spins again: the client takes the
+// acceptance first, then the result, which is not the goal the node follows now. (A goal that
+// timed out is no longer held by the node, and the client may have forgotten it already.)
+TEST(BtActionNodeTemplate, ResultOfAnEarlierGoalQueuedWithTheNextAcceptanceIsIgnored) {
+  const std::vector<EarlierGoalCase> cases = {
+      {"halted goal", EarlierGoal::kHalted},
+      {"timed-out goal", EarlierGoal::kTimedOut},
+      {"goal replaced by a re-send", EarlierGoal::kReplacedByResend},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ManualActionServer<Controller> server(kServer);
+    ProbeTree probe("<ActionProbe exec_timeout_ms=\"{limit_ms}\"/>", 5s, 100ms);
+    const auto earlier = leaveFirstGoalBehind(probe, server, test.earlier);
+    ASSERT_NE(earlier, nullptr);
+    const auto outcome_before = probe.outcome();
+
+    server.hold_goal_requests();
+    ASSERT_EQ(probe.node().executeTick(), Status::RUNNING);
+    endEarlierGoal(earlier);
+    server.release_goal_requests();
+    const auto next = server.goal(1);
+    ASSERT_NE(next, nullptr);
+
+    velmora::test::StdoutCapture capture;
+    EXPECT_EQ(probe.node().executeTick(), Status::RUNNING);
+    EXPECT_EQ(probe.node().executeTick(), Status::RUNNING);
+    EXPECT_THAT(capture.stop(), ::testing::Not(Contains(LogLine("DEBUG", kEarlierResultLine))));
+    EXPECT_EQ(probe.outcome(), outcome_before) << "no hook ran for the earlier goal's result";
+
+    next->succeed(std::make_shared<Controller::Result>());
+    EXPECT_EQ(probe.executeUntilDone(), Status::SUCCESS);
+    EXPECT_EQ(probe.outcome(), "success");
+    EXPECT_EQ(probe.resultCode(), kSucceeded);
+  }
+}
+
 TEST(BtActionNodeTemplate, WithoutExecutionLimitAGoalRunsOn) {
   SimActionServer<Controller> server(kServer);
   server.set_default(Script::hold());
@@ -230,37 +451,6 @@ TEST(BtActionNodeTemplate, ResendIsHeldBackWhileTheGoalIsNeitherAcceptedNorExecu
   probe.requestResend();
   EXPECT_EQ(probe.tick(), Status::RUNNING);
   EXPECT_EQ(server.goal_count(), 1u);
-}
-
-TEST(BtActionNodeTemplate, ResultOfAnEarlierGoalIsIgnoredWhileTheNewGoalAwaitsAcceptance) {
-  ManualActionServer<Controller> server(kServer);
-  ProbeTree probe;
-  ASSERT_EQ(probe.tick(), Status::RUNNING);
-  const auto first = server.goal(0);
-  ASSERT_NE(first, nullptr);
-  probe.node().halt();
-  ASSERT_TRUE(first->is_canceling());
-  first->canceled(std::make_shared<Controller::Result>());
-  velmora::testing::awaitDelivery();  // the result reaches the client while nobody spins
-
-  // The new goal stays unanswered for the tick's whole acceptance slice, so the result of
-  // the first one is taken in while the answer is awaited, whatever their order of arrival.
-  server.hold_goal_requests();
-  velmora::test::StdoutCapture capture;
-  EXPECT_EQ(probe.tick(), Status::RUNNING);
-  EXPECT_THAT(capture.stop(),
-              Contains(LogLine("DEBUG",
-                               "Goal result for probe_server available, but it hasn't received "
-                               "the goal response yet. It's probably a goal result for the last "
-                               "goal request")));
-  EXPECT_EQ(probe.outcome(), "none");
-
-  server.release_goal_requests();
-  const auto second = server.goal(1);
-  ASSERT_NE(second, nullptr);
-  second->succeed(std::make_shared<Controller::Result>());
-  EXPECT_EQ(probe.tickUntilDone(), Status::SUCCESS);
-  EXPECT_EQ(probe.outcome(), "success");
 }
 
 TEST(BtActionNodeTemplate, FeedbacksBetweenTwoTicksAreSeenOnceAsTheLast) {

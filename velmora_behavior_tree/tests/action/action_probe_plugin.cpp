@@ -4,6 +4,7 @@
 //   probe_halts (int)       on_halt calls
 //   probe_outcome (text)    "success", "aborted" or "cancelled", the hook last called
 //   probe_had_result (bool) whether that hook had a result message to read
+//   probe_result_code (int) the code of the result that hook read (0: none has arrived)
 // The execution time limit comes in milliseconds from `exec_timeout_ms`; `path_updated` true
 // asks for a re-send.
 #include <memory>
@@ -55,6 +56,7 @@ class ActionProbe : public behavior_tree::BtActionNode<Controller> {
   BT::NodeStatus record(const std::string& outcome, BT::NodeStatus status) {
     config().blackboard->set<std::string>("probe_outcome", outcome);
     config().blackboard->set<bool>("probe_had_result", last_result_.result != nullptr);
+    config().blackboard->set<int>("probe_result_code", static_cast<int>(last_result_.code));
     return status;
   }
 };
