@@ -12,6 +12,7 @@
 #include "manual_action_server.hpp"
 #include "nav_messages.hpp"
 #include "sim_action_server.hpp"
+#include "timed_out_goals.hpp"
 #include "tree_fixture.hpp"
 #include "velmora_nav_protocol/action/controller.hpp"
 #include "velmora_nav_protocol/action/local_planning.hpp"
@@ -241,6 +242,23 @@ TEST(ControlToGoal, MissingPathUpdatedFailsTheFirstTickNamingTheKey) {
     EXPECT_STREQ(error.what(), "Blackboard::get() error. Missing key [path_updated]");
   }
   EXPECT_TRUE(server.goals().empty());
+}
+
+// Whatever the controller sends for a goal that the execution limit gave up on, the node reports
+// no progress and no later tick turns that goal's result into a status.
+TEST(ControlToGoalTimeOut, ReportsNoProgressWhateverTheCancelBrings) {
+  velmora::testing::TimedOutGoals<Controller> node("plugin_control_to_goal", "control_to_goal");
+  node.blackboard()->set<bool>("path_updated", false);
+  node.blackboard()->set<bool>("controller_success", false);
+  node.blackboard()->set("local_result", localResult());
+  node.build("<ControlToGoal local_result=\"{local_result}\" exec_timeout=\"1\"/>");
+  ASSERT_EQ(node.abortFirstGoal(Controller::Result()), Status::FAILURE);
+  for (const auto& order : velmora::testing::timeOutCancelOrders()) {
+    SCOPED_TRACE(order.name);
+    const auto run = node.runPastTheLimit(order.answer, Controller::Result());
+    EXPECT_THAT(velmora::testing::hookLines(run.lines, "ControlAction"), ::testing::IsEmpty());
+    EXPECT_FALSE(node.entry<bool>("controller_success", true));
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "sim_action_server.hpp"
 #include "std_msgs/msg/int16.hpp"
 #include "std_msgs/msg/int32.hpp"
+#include "timed_out_goals.hpp"
 #include "tree_fixture.hpp"
 #include "velmora_nav_protocol/action/global_planning.hpp"
 #include "velmora_nav_protocol/action/local_planning.hpp"
@@ -242,6 +243,26 @@ TEST_F(GlobalPlanningTest, UnboundOutputsStillLeaveTheFixedKeys) {
   EXPECT_EQ(entry<int>("err_num"), 0);
   EXPECT_EQ(entry<std::vector<PoseStamped>>("post_task_pose"), planned.post_task_poses);
   EXPECT_FALSE(hasValue("global_result"));
+}
+
+// Whatever the planner sends for a goal that the execution limit gave up on, the node publishes
+// the error number of the last answer it took: 5, from the goal before.
+TEST(GlobalPlanningTimeOut, PublishesTheErrorNumberItHeldWhateverTheCancelBrings) {
+  velmora::testing::TimedOutGoals<GlobalPlanning> node("plugin_global_planning", "global_planning");
+  node.blackboard()->set<int>("exec_timeout", 1);
+  node.build(kBoundTree);
+  ASSERT_EQ(node.abortFirstGoal(abortedResult(5)), Status::FAILURE);
+  for (const auto& order : velmora::testing::timeOutCancelOrders()) {
+    SCOPED_TRACE(order.name);
+    node.blackboard()->set<int>("err_num", -1);
+    node.blackboard()->set<int>("err_out", -1);
+    const auto run = node.runPastTheLimit(order.answer, abortedResult(7));
+    EXPECT_THAT(
+        velmora::testing::hookLines(run.lines, "GlobalPlanningAction"),
+        ::testing::ElementsAre(LogLine("INFO", "GlobalPlanningAction::on_aborted, err_code: 5")));
+    EXPECT_EQ(node.entry<int>("err_out", 0), 5);
+    EXPECT_EQ(node.entry<int>("err_num", 0), 5);
+  }
 }
 
 }  // namespace

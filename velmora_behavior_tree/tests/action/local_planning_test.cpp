@@ -12,6 +12,7 @@
 #include "sim_action_server.hpp"
 #include "std_msgs/msg/int16.hpp"
 #include "std_msgs/msg/int32.hpp"
+#include "timed_out_goals.hpp"
 #include "tree_fixture.hpp"
 #include "velmora_nav_protocol/action/global_planning.hpp"
 #include "velmora_nav_protocol/action/local_planning.hpp"
@@ -251,6 +252,31 @@ TEST(LocalPlanningWithoutSpeedLimit, FirstTickThrowsNamingTheKey) {
     EXPECT_STREQ(error.what(), "Blackboard::get() error. Missing key [max_speed]");
   }
   EXPECT_TRUE(server.goals().empty());
+}
+
+// Whatever the planner sends for a goal that the execution limit gave up on, the published
+// result asks for a global plan as the last answer the node took did.
+TEST(LocalPlanningTimeOut, PublishesTheReplanRequestItHeldWhateverTheCancelBrings) {
+  velmora::testing::TimedOutGoals<LocalPlanning> node("plugin_local_planning", "local_planning");
+  node.blackboard()->set("global_result", globalResult());
+  node.blackboard()->set<float>("max_speed", 0.8f);
+  node.blackboard()->set<int>("exec_timeout", 1);
+  node.build(kTree);
+  LocalPlanning_Result replan;
+  replan.request_to_global_planning = true;
+  ASSERT_EQ(node.abortFirstGoal(replan), Status::FAILURE);
+  for (const auto& order : velmora::testing::timeOutCancelOrders()) {
+    SCOPED_TRACE(order.name);
+    node.blackboard()->set("local_result", LocalPlanning_Result());
+    const auto run = node.runPastTheLimit(order.answer, LocalPlanning_Result());
+    EXPECT_THAT(
+        velmora::testing::hookLines(run.lines, "LocalPlanningAction"),
+        ::testing::ElementsAre(LogLine(
+            "INFO", "LocalPlanningAction::on_aborted, request_to_global_planning is true")));
+    const auto published = node.entry("local_result", LocalPlanning_Result());
+    EXPECT_TRUE(published.request_to_global_planning);
+    EXPECT_FLOAT_EQ(published.end_target_yaw, kFourPi);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "served_node.hpp"
+#include "timed_out_goals.hpp"
 #include "velmora_nav_protocol/action/controller.hpp"
 #include "velmora_nav_protocol/action/global_planning.hpp"
 #include "velmora_nav_protocol/action/local_planning.hpp"
@@ -175,6 +176,25 @@ TEST(ControlSpin, ExecTimeoutInSecondsCancelsASpinThatRunsTooLong) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_TRUE(spin.server().wait_for_cancel_requests(1, 1s));
   EXPECT_THAT(lines, Contains(LogLine("INFO", "ControlSpinAction::on_aborted")));
+}
+
+// Whatever the controller sends for a spin that the execution limit gave up on, the node reports
+// the abort once and no later tick turns that goal's result into a status.
+TEST(ControlSpinTimeOut, AbortsOnceWhateverTheCancelBrings) {
+  velmora::testing::TimedOutGoals<Controller> node("plugin_control_spin", "spin_controller");
+  node.blackboard()->set<bool>("path_updated", false);
+  node.blackboard()->set("global_result", globalResult(0.5f, 1.57f));
+  node.blackboard()->set("local_result", localResult(-0.75f, 2.25f));
+  node.build("<ControlSpin type=\"end_target_yaw\" " + std::string(kBothResults) +
+             " exec_timeout=\"1\"/>");
+  ASSERT_EQ(node.abortFirstGoal(Controller::Result()), Status::FAILURE);
+  for (const auto& order : velmora::testing::timeOutCancelOrders()) {
+    SCOPED_TRACE(order.name);
+    const auto run = node.runPastTheLimit(order.answer, Controller::Result());
+    EXPECT_THAT(
+        velmora::testing::hookLines(run.lines, "ControlSpinAction"),
+        ::testing::ElementsAre(velmora::testing::LogLine("INFO", "ControlSpinAction::on_aborted")));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "nav_messages.hpp"
 #include "served_node.hpp"
+#include "timed_out_goals.hpp"
 #include "velmora_nav_protocol/action/crop_path_point.hpp"
 
 namespace {
@@ -92,6 +93,21 @@ TEST(CropPathPoint, ExecTimeoutInSecondsCancelsACropThatRunsTooLong) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_TRUE(cropper.server().wait_for_cancel_requests(1, 1s));
   EXPECT_EQ(cropper.entry("new_poses", Poses{}), kUntouchedNewPoses);
+}
+
+// Whatever the cropper sends for a goal that the execution limit gave up on, `new_poses` keeps
+// what it held and no later tick turns that goal's result into a status.
+TEST(CropPathPointTimeOut, LeavesNewPosesWhateverTheCancelBrings) {
+  velmora::testing::TimedOutGoals<CropPathPoint> node("plugin_crop_path", "crop_path_pose");
+  node.blackboard()->set("current_goal", pose(3, 4));
+  node.blackboard()->set("new_poses", kUntouchedNewPoses);
+  node.build("<CropPathPoint current_goal=\"{current_goal}\" exec_timeout=\"1\"/>");
+  ASSERT_EQ(node.abortFirstGoal(cropped(pose(1, 1))), Status::FAILURE);
+  for (const auto& order : velmora::testing::timeOutCancelOrders()) {
+    SCOPED_TRACE(order.name);
+    node.runPastTheLimit(order.answer, cropped(pose(2.5, 4)));
+    EXPECT_EQ(node.entry("new_poses", Poses{}), kUntouchedNewPoses);
+  }
 }
 
 }  // namespace

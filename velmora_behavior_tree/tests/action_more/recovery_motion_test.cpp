@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "served_node.hpp"
+#include "timed_out_goals.hpp"
 #include "velmora_nav_protocol/action/controller.hpp"
 
 namespace {
@@ -154,6 +155,24 @@ TEST(RecoveryMotion, ExecTimeoutInSecondsCancelsAMotionThatRunsTooLong) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_TRUE(recovery.server().wait_for_cancel_requests(1, 1s));
   EXPECT_THAT(lines, Contains(LogLine("INFO", "RecoveryWait::on_aborted")));
+}
+
+// Whatever the controller sends for a motion that the execution limit gave up on, each node
+// reports the abort once and no later tick turns that goal's result into a status.
+TEST(RecoveryMotionTimeOut, EachNodeAbortsOnceWhateverTheCancelBrings) {
+  for (const Recovery& recovery : {kStraight, kWait, kSpin}) {
+    SCOPED_TRACE(recovery.id);
+    velmora::testing::TimedOutGoals<Controller> node(recovery.plugin, recovery.server);
+    node.build(std::string("<") + recovery.id + " exec_timeout=\"1\"/>");
+    ASSERT_EQ(node.abortFirstGoal(Controller::Result()), Status::FAILURE);
+    for (const auto& order : velmora::testing::timeOutCancelOrders()) {
+      SCOPED_TRACE(order.name);
+      const auto run = node.runPastTheLimit(order.answer, Controller::Result());
+      EXPECT_THAT(
+          velmora::testing::hookLines(run.lines, recovery.id),
+          ::testing::ElementsAre(LogLine("INFO", std::string(recovery.id) + "::on_aborted")));
+    }
+  }
 }
 
 }  // namespace

@@ -203,21 +203,31 @@ TEST_F(ServiceCallNodeTest, AnswerToAHaltedCallChangesNothing) {
   EXPECT_EQ(fixture_.tickUntilDone(), NodeStatus::FAILURE);
 }
 
-// Both answers are there when the node ticks: the halted call's answer, taken first, must not
-// hold the fresh one back to a later tick.
-TEST_F(ServiceCallNodeTest, AnswerQueuedBehindAHaltedCallsAnswerIsTakenInTheSameTick) {
-  HeldMapMarkService service;
-  fixture_.build(mapMarkNode());
-  ASSERT_EQ(fixture_.tickOnce(), NodeStatus::RUNNING);
-  ASSERT_TRUE(service.waitForRequests(1));
-  fixture_.tree().haltTree();
-  ASSERT_EQ(fixture_.tickOnce(), NodeStatus::RUNNING);
-  ASSERT_TRUE(service.waitForRequests(2));
+// Both answers are there when the node ticks, in either order: the halted call's answer must
+// neither finish the fresh call nor hold its answer back to a later tick.
+TEST_F(ServiceCallNodeTest, AnswerQueuedWithAHaltedCallsAnswerIsTakenInTheSameTick) {
+  struct AnswerOrder {
+    const char* name;
+    std::size_t first;
+    std::size_t second;
+  };
+  for (const AnswerOrder& order : {AnswerOrder{"halted call's answer first", 0, 1},
+                                   AnswerOrder{"fresh call's answer first", 1, 0}}) {
+    SCOPED_TRACE(order.name);
+    HeldMapMarkService service;
+    fixture_.build(mapMarkNode());
+    ASSERT_EQ(fixture_.tickOnce(), NodeStatus::RUNNING);
+    ASSERT_TRUE(service.waitForRequests(1));
+    fixture_.tree().haltTree();
+    ASSERT_EQ(fixture_.tickOnce(), NodeStatus::RUNNING);
+    ASSERT_TRUE(service.waitForRequests(2));
 
-  service.answer(0, true);
-  service.answer(1, false);
-  velmora::testing::awaitDelivery();
-  EXPECT_EQ(fixture_.tickOnce(), NodeStatus::FAILURE);
+    // The halted call is answered with success, the fresh one with failure.
+    service.answer(order.first, order.first == 0);
+    service.answer(order.second, order.second == 0);
+    velmora::testing::awaitDelivery();
+    EXPECT_EQ(fixture_.tickOnce(), NodeStatus::FAILURE);
+  }
 }
 
 TEST_F(ServiceCallNodeTest, ExceptionWhileBuildingTheRequestFailsWithoutSending) {
