@@ -433,6 +433,28 @@ TEST(BtActionNodeTemplate, ResendWhileExecutingSendsTheGoalAgainAndRestartsTheCl
   EXPECT_EQ(server.cancel_requests(), 0u);
 }
 
+// The re-sent goal gets no answer within the whole budget, which its first slice covers: the
+// tick fails and names the re-send.
+TEST(BtActionNodeTemplate, ResendThatIsNotAcknowledgedFailsNamingTheResend) {
+  ManualActionServer<Controller> server(kServer);
+  ProbeTree probe("<ActionProbe/>", 200ms, 1s);
+  ASSERT_EQ(probe.tick(), Status::RUNNING);
+  ASSERT_NE(server.goal(0), nullptr);
+
+  server.hold_goal_requests();
+  probe.requestResend();
+  velmora::test::StdoutCapture capture;
+  EXPECT_EQ(probe.node().executeTick(), Status::FAILURE);
+  const auto lines = capture.stop();
+  EXPECT_THAT(lines,
+              Contains(LogLineMatching(
+                  "INFO", "probe_server is_future_goal_handle_complete2 elapsed=[0-9]+ ms")));
+  EXPECT_THAT(lines, Contains(LogLine("WARN",
+                                      "Timed out while waiting for action server to acknowledge "
+                                      "goal request for 2 probe_server")));
+  EXPECT_EQ(probe.outcome(), "none");
+}
+
 // Another client asks the server to cancel: the goal is CANCELING, and a re-send waits.
 TEST(BtActionNodeTemplate, ResendIsHeldBackWhileTheGoalIsNeitherAcceptedNorExecuting) {
   ManualActionServer<Controller> server(kServer);
