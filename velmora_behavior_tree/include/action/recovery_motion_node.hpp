@@ -1,12 +1,14 @@
 // What the recovery motion nodes (RecoveryStraight, RecoveryWait, RecoverySpin) share: each sends
-// one goal of the controller action per run, takes the same controller ports and turns its
-// `exec_timeout` port into the execution limit. They differ only in the motion fields they fill
-// and in their log lines, which stay in each node's own source so they carry its location.
+// one goal of the controller action per run, takes the controller ports (controller_ports.hpp)
+// and turns its `exec_timeout` port into the execution limit. They differ only in the motion
+// fields they fill and in their log lines, which stay in each node's own source so they carry
+// its location.
 #pragma once
 
 #include <string>
 #include <utility>
 
+#include "action/controller_ports.hpp"
 #include "behaviortree_cpp_v3/basic_types.h"
 #include "velmora_bt_action_node.hpp"
 #include "velmora_nav_protocol/action/controller.hpp"
@@ -22,12 +24,7 @@ class RecoveryMotionNode : public BtActionNode<velmora_nav_protocol::action::Con
  protected:
   // The node's own motion ports, the controller ports of every recovery node and the template's.
   static BT::PortsList recoveryPorts(BT::PortsList motion_ports) {
-    motion_ports.insert({
-        BT::InputPort<std::string>("controller_id"),
-        BT::InputPort<int>("exec_timeout", 0, ""),
-        BT::InputPort<int>("control_rate", 0, ""),
-    });
-    return providedCommonPorts(std::move(motion_ports));
+    return providedCommonPorts(withControllerPorts(std::move(motion_ports)));
   }
 
   // Reads the port as the double it is declared as, so literals, defaults and double entries all
@@ -37,11 +34,6 @@ class RecoveryMotionNode : public BtActionNode<velmora_nav_protocol::action::Con
     if (getInput(port, value)) {
       goal_field = static_cast<float>(value);
     }
-  }
-
-  void readControllerPorts() {
-    getInput("controller_id", goal_msg_.controller_id);
-    getInput("control_rate", goal_msg_.control_rate);
   }
 };
 

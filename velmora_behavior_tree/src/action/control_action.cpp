@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "action/controller_ports.hpp"
 #include "logger.hpp"
 #include "register_action_node.hpp"
 #include "velmora_bt_action_node.hpp"
@@ -33,13 +34,10 @@ class ControlAction : public BtActionNode<Controller> {
   }
 
   static BT::PortsList providedPorts() {
-    return providedCommonPorts({
+    return providedCommonPorts(withControllerPorts({
         BT::InputPort<LocalPlanning_Result>("local_result",
                                             "Path created by GlobalPlanningAction node"),
-        BT::InputPort<std::string>("controller_id"),
-        BT::InputPort<int>("exec_timeout", 0, ""),
-        BT::InputPort<int>("control_rate", 0, ""),
-    });
+    }));
   }
 
   void on_tick() override {
@@ -54,8 +52,7 @@ class ControlAction : public BtActionNode<Controller> {
     goal_msg_.ctrl_flag_b = local_result.ctrl_flag_b;
     goal_msg_.ctrl_flag_c = local_result.ctrl_flag_c;
     goal_msg_.ctrl_flag_d = local_result.ctrl_flag_d;
-    getInput("controller_id", goal_msg_.controller_id);
-    getInput("control_rate", goal_msg_.control_rate);
+    readControllerPorts(*this, goal_msg_);
   }
 
   void on_wait_for_result(std::shared_ptr<const Controller_Feedback> feedback) override {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "action/controller_ports.hpp"
 #include "logger.hpp"
 #include "register_action_node.hpp"
 #include "velmora_bt_action_node.hpp"
@@ -29,16 +30,13 @@ class ControlSpinAction : public BtActionNode<Controller> {
       : BtActionNode<Controller>(xml_tag_name, action_name, conf) {}
 
   static BT::PortsList providedPorts() {
-    return providedCommonPorts({
+    return providedCommonPorts(withControllerPorts({
         BT::InputPort<GlobalPlanning_Result>("global_result",
                                              "Path created by GlobalPlanningAction node"),
         BT::InputPort<LocalPlanning_Result>("local_result",
                                             "Path created by GlobalPlanningAction node"),
         BT::InputPort<std::string>("type"),
-        BT::InputPort<std::string>("controller_id"),
-        BT::InputPort<int>("exec_timeout", 0, ""),
-        BT::InputPort<int>("control_rate", 0, ""),
-    });
+    }));
   }
 
   void on_tick() override {
@@ -53,8 +51,7 @@ class ControlSpinAction : public BtActionNode<Controller> {
     if (const auto yaw = yawNamedBy(type, global_result, local_result)) {
       goal_msg_.target_yaw = *yaw;
     }
-    getInput("control_rate", goal_msg_.control_rate);
-    getInput("controller_id", goal_msg_.controller_id);
+    readControllerPorts(*this, goal_msg_);
   }
 
   BT::NodeStatus on_success() override {

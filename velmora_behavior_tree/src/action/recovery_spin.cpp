@@ -20,7 +20,7 @@ class RecoverySpin : public RecoveryMotionNode {
 
   void on_tick() override {
     read_exec_timeout_port();
-    readControllerPorts();
+    readControllerPorts(*this, goal_msg_);
     readMotionPort("spin_dist", goal_msg_.spin_dist);
   }
 

@@ -24,7 +24,7 @@ class RecoveryStraight : public RecoveryMotionNode {
 
   void on_tick() override {
     read_exec_timeout_port();
-    readControllerPorts();
+    readControllerPorts(*this, goal_msg_);
     readMotionPort("straight_dist", goal_msg_.straight_dist);
     readMotionPort("straight_speed", goal_msg_.straight_speed);
   }

@@ -31,7 +31,7 @@ class RecoveryWait : public RecoveryMotionNode {
       duration = -duration;
     }
     goal_msg_.wait_time = millionthsOf(duration);
-    readControllerPorts();
+    readControllerPorts(*this, goal_msg_);
   }
 
   BT::NodeStatus on_aborted() override {

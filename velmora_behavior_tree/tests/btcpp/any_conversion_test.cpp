@@ -9,6 +9,7 @@
 
 #include "behaviortree_cpp_v3/basic_types.h"
 #include "behaviortree_cpp_v3/utils/safe_any.hpp"
+#include "bundled_layers.hpp"
 
 namespace {
 

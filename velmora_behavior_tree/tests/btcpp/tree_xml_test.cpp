@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bad_tree_xml.hpp"
+#include "bundled_layers.hpp"
 #include "scripted_leaf.h"
 
 namespace {

@@ -49,11 +49,11 @@ TEST_F(GrootLifecycleTest, OnlyOnePublisherLivesAtATime) {
   EXPECT_EQ(construct(monitored_.tree, 25, ports_[0], ports_[1]), "");
 }
 
+#ifdef VELMORA_BUNDLED_BTCPP
 // Each failure is followed by a construction on the same ports (the port in use replaced by a
 // free one): it succeeds only if the failed attempt released the instance flag and its sockets.
 // BehaviorTree.CPP 3.8 keeps the flag after a failure and divides by a rate of 0.
 TEST_F(GrootLifecycleTest, FailedConstructionLeavesNothingBehind) {
-  VELMORA_ONLY_WITH_BUNDLED_BTCPP();
   groot_test::HeldTcpPort port_in_use;
   port_in_use.listen();
   const unsigned publisher = ports_[0];
@@ -92,7 +92,6 @@ TEST_F(GrootLifecycleTest, FailedConstructionLeavesNothingBehind) {
 // A moved-away tree leaves the publisher without a root to read: it keeps going on its last
 // snapshot and still shuts down cleanly (BehaviorTree.CPP 3.8 throws from its destructor).
 TEST_F(GrootLifecycleTest, TreeMovedAwayUnderThePublisherDoesNotEndTheProcess) {
-  VELMORA_ONLY_WITH_BUNDLED_BTCPP();
   auto publisher = std::make_unique<BT::PublisherZMQ>(monitored_.tree, 25, ports_[0], ports_[1]);
   BT::Tree moved = std::move(monitored_.tree);
   moved.tickRoot();  // transitions for the final message
@@ -104,5 +103,6 @@ TEST_F(GrootLifecycleTest, TreeMovedAwayUnderThePublisherDoesNotEndTheProcess) {
                                    "children of a DecoratorNode or ControlNode is nullptr"));
   EXPECT_EQ(construct(moved, 25, ports_[0], ports_[1]), "");
 }
+#endif
 
 }  // namespace

@@ -21,15 +21,12 @@
 
 namespace {
 
-// Action-client and service nodes wait up to a second for their server while being built,
-// which would make every tree holding one a hang; they are left out.
-const std::vector<std::string> kServerlessPlugins = {
-    "plugin_recovery_running",      "plugin_dependent",          "plugin_once_control",
-    "plugin_set_run_mode",          "plugin_cond_navigate",      "plugin_cond_follow_path",
-    "plugin_cond_charge",           "plugin_cond_lift_waiting",  "plugin_cond_navigate_dynamic",
-    "plugin_cond_dynamic_coverage", "plugin_cond_residue_zones", "plugin_cond_water_uptake",
-    "plugin_cond_fixed_distance",   "plugin_cond_spin_local",    "plugin_navigation_timeout",
-    "plugin_local_retry",           "plugin_need_global_plan",   "plugin_waypoints"};
+#ifndef VELMORA_FUZZ_PLUGINS
+#error "VELMORA_FUZZ_PLUGINS, the plugins to load, comes from tests/fuzz/CMakeLists.txt"
+#endif
+
+// The serverless plugins, as tests/fuzz/CMakeLists.txt lists them.
+const std::vector<std::string> kServerlessPlugins = {VELMORA_FUZZ_PLUGINS};
 
 constexpr int kTicksPerTree = 3;
 

@@ -1,5 +1,7 @@
 #include "behaviortree_cpp_v3/decorators/repeat_node.h"
 
+#include "child_rounds.h"
+
 namespace BT {
 
 RepeatNode::RepeatNode(const std::string& name, int NTries)
@@ -15,24 +17,7 @@ NodeStatus RepeatNode::tick() {
     throw RuntimeError("Missing parameter [", NUM_CYCLES, "] in RepeatNode");
   }
   setStatus(NodeStatus::RUNNING);
-  while (repeat_count_ < num_cycles_ || num_cycles_ == -1) {
-    switch (child_node_->executeTick()) {
-      case NodeStatus::SUCCESS:
-        ++repeat_count_;
-        resetChild();
-        break;
-      case NodeStatus::FAILURE:
-        repeat_count_ = 0;
-        resetChild();
-        return NodeStatus::FAILURE;
-      case NodeStatus::RUNNING:
-        return NodeStatus::RUNNING;
-      case NodeStatus::IDLE:
-        throw LogicError("A child node must never return IDLE");
-    }
-  }
-  repeat_count_ = 0;
-  return NodeStatus::SUCCESS;
+  return child_rounds::tickRounds(*this, repeat_count_, num_cycles_, NodeStatus::SUCCESS);
 }
 
 void RepeatNode::halt() {

@@ -1,5 +1,7 @@
 #include "behaviortree_cpp_v3/decorators/retry_node.h"
 
+#include "child_rounds.h"
+
 namespace BT {
 
 RetryNode::RetryNode(const std::string& name, int NTries)
@@ -15,24 +17,7 @@ NodeStatus RetryNode::tick() {
     throw RuntimeError("Missing parameter [", NUM_ATTEMPTS, "] in RetryNode");
   }
   setStatus(NodeStatus::RUNNING);
-  while (try_count_ < max_attempts_ || max_attempts_ == -1) {
-    switch (child_node_->executeTick()) {
-      case NodeStatus::SUCCESS:
-        try_count_ = 0;
-        resetChild();
-        return NodeStatus::SUCCESS;
-      case NodeStatus::FAILURE:
-        ++try_count_;
-        resetChild();
-        break;
-      case NodeStatus::RUNNING:
-        return NodeStatus::RUNNING;
-      case NodeStatus::IDLE:
-        throw LogicError("A child node must never return IDLE");
-    }
-  }
-  try_count_ = 0;
-  return NodeStatus::FAILURE;
+  return child_rounds::tickRounds(*this, try_count_, max_attempts_, NodeStatus::FAILURE);
 }
 
 void RetryNode::halt() {

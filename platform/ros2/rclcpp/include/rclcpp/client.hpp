@@ -14,6 +14,7 @@
 
 #include "rclcpp/context.hpp"
 #include "rclcpp/detail/in_process_graph.hpp"
+#include "rclcpp/detail/take_entry.hpp"
 #include "rclcpp/macros.hpp"
 #include "rclcpp/node_interfaces/node_base_interface.hpp"
 #include "rclcpp/service.hpp"
@@ -139,16 +140,8 @@ class Client : public ClientBase {
   }
 
   bool remove_pending_request(int64_t request_id) {
-    Pending removed;
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = pending_.find(request_id);
-    if (found == pending_.end()) {
-      return false;
-    }
-    // Destroying the promise (after the lock is released) breaks the future.
-    removed = std::move(found->second);
-    pending_.erase(found);
-    return true;
+    // Destroying the taken promise (after the lock is released) breaks the future.
+    return detail::take_entry(mutex_, pending_, request_id).has_value();
   }
 
   bool remove_pending_request(const FutureAndRequestId& future) {
@@ -208,19 +201,13 @@ class Client : public ClientBase {
   }
 
   void handle_response(int64_t sequence, const SharedResponse& response) {
-    Pending pending;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto found = pending_.find(sequence);
-      if (found == pending_.end()) {
-        return;  // forgotten request: the late response is dropped
-      }
-      pending = std::move(found->second);
-      pending_.erase(found);
+    auto pending = detail::take_entry(mutex_, pending_, sequence);
+    if (!pending) {
+      return;  // forgotten request: the late response is dropped
     }
-    pending.promise.set_value(response);
-    if (pending.callback) {
-      pending.callback(pending.shared_future);
+    pending->promise.set_value(response);
+    if (pending->callback) {
+      pending->callback(pending->shared_future);
     }
   }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "rclcpp/detail/in_process_graph.hpp"
+#include "rclcpp/detail/take_entry.hpp"
 #include "rclcpp/macros.hpp"
 #include "rmw/types.h"
 #include "rosidl_typesupport_cpp/service_type_support.hpp"
@@ -53,17 +54,10 @@ class Service : public ServiceBase {
 
   // Answers a request that a deferred callback kept; unknown or answered ids are ignored.
   void send_response(rmw_request_id_t& req_id, Response& response) {
-    Reply reply;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto found = deferred_.find(key_of(req_id));
-      if (found == deferred_.end()) {
-        return;
-      }
-      reply = std::move(found->second);
-      deferred_.erase(found);
+    const auto reply = detail::take_entry(mutex_, deferred_, key_of(req_id));
+    if (reply) {
+      (*reply)(response);
     }
-    reply(response);
   }
 
   // Entry point for clients, from any thread: queues the request for this service's executor.

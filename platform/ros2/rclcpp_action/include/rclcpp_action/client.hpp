@@ -14,6 +14,7 @@
 #include "action_msgs/srv/cancel_goal.hpp"
 #include "rcl_action/action_client.h"
 #include "rclcpp/context.hpp"
+#include "rclcpp/detail/take_entry.hpp"
 #include "rclcpp/macros.hpp"
 #include "rclcpp/node_interfaces/node_base_interface.hpp"
 #include "rclcpp/time.hpp"
@@ -222,20 +223,14 @@ class Client : public ClientBase, public detail::ClientPort<ActionT> {
 
   void handle_goal_response(const GoalUUID& goal_id,
                             const typename ActionT::Impl::SendGoalService::Response& response) {
-    PendingGoal pending;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto found = pending_goals_.find(goal_id);
-      if (found == pending_goals_.end()) {
-        return;
-      }
-      pending = std::move(found->second);
-      pending_goals_.erase(found);
+    auto pending = rclcpp::detail::take_entry(mutex_, pending_goals_, goal_id);
+    if (!pending) {
+      return;
     }
     if (!response.accepted) {
-      pending.promise.set_value(nullptr);
-      if (pending.options.goal_response_callback) {
-        pending.options.goal_response_callback(nullptr);
+      pending->promise.set_value(nullptr);
+      if (pending->options.goal_response_callback) {
+        pending->options.goal_response_callback(nullptr);
       }
       return;
     }
@@ -243,16 +238,16 @@ class Client : public ClientBase, public detail::ClientPort<ActionT> {
     info.goal_id.uuid = goal_id;
     info.stamp = response.stamp;
     typename GoalHandle::SharedPtr handle(
-        new GoalHandle(info, pending.options.feedback_callback, pending.options.result_callback));
+        new GoalHandle(info, pending->options.feedback_callback, pending->options.result_callback));
     {
       std::lock_guard<std::mutex> lock(mutex_);
       goal_handles_[goal_id] = handle;
     }
-    pending.promise.set_value(handle);
-    if (pending.options.goal_response_callback) {
-      pending.options.goal_response_callback(handle);
+    pending->promise.set_value(handle);
+    if (pending->options.goal_response_callback) {
+      pending->options.goal_response_callback(handle);
     }
-    if (pending.options.result_callback) {
+    if (pending->options.result_callback) {
       request_result(handle);
     }
   }
@@ -326,20 +321,14 @@ class Client : public ClientBase, public detail::ClientPort<ActionT> {
   }
 
   void handle_cancel_response(int64_t cancel_id, const CancelResponse& response) {
-    PendingCancel pending;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto found = pending_cancels_.find(cancel_id);
-      if (found == pending_cancels_.end()) {
-        return;
-      }
-      pending = std::move(found->second);
-      pending_cancels_.erase(found);
+    auto pending = rclcpp::detail::take_entry(mutex_, pending_cancels_, cancel_id);
+    if (!pending) {
+      return;
     }
     auto shared = std::make_shared<CancelResponse>(response);
-    pending.promise.set_value(shared);
-    if (pending.callback) {
-      pending.callback(shared);
+    pending->promise.set_value(shared);
+    if (pending->callback) {
+      pending->callback(shared);
     }
   }
 
