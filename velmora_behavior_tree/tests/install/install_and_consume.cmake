@@ -2,7 +2,7 @@
 cmake_minimum_required(VERSION 3.22)
 
 # Runs one step with LD_LIBRARY_PATH removed (ARGN may start with VAR=value settings) in the
-# folder `step_directory` names (default: this script's); any failure ends the test with its
+# folder `step_directory` names (default: the test's own); any failure ends the test with its
 # output.
 function(run_step what)
   if(NOT step_directory)
