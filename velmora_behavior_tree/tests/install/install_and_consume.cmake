@@ -27,22 +27,31 @@ run_step("Installing ${PROJECT_BUILD_DIR}"
 file(RENAME "${staged}" "${prefix}")
 
 # Still present build or source paths would keep the package working here and break
-# it on any other machine. Compiled files are left out: their debugging information names
-# the sources; what the programs read at run time is checked by running them below.
+# it on any other machine. Compiled files are read without their debugging information,
+# which names the sources (and not at all where OBJCOPY is empty); what the programs find at
+# run time is checked by running them below.
+set(stripped "${SCRATCH_DIR}/stripped")
 file(GLOB_RECURSE package_files "${prefix}/*")
 foreach(file IN LISTS package_files)
   file(READ "${file}" magic LIMIT 4 HEX)
   if(magic STREQUAL "7f454c46" OR magic STREQUAL "213c6172")  # ELF, ar archive
-    continue()
+    if(NOT OBJCOPY)
+      continue()
+    endif()
+    run_step("Taking the debugging information off ${file}"
+      "${OBJCOPY}" --strip-debug "${file}" "${stripped}")
+    file(STRINGS "${stripped}" texts)
+  else()
+    file(READ "${file}" texts)
   endif()
-  file(READ "${file}" text)
   foreach(path IN ITEMS "${PROJECT_BUILD_DIR}" "${PROJECT_SOURCE_DIR}" "${staged}")
-    string(FIND "${text}" "${path}" at)
+    string(FIND "${texts}" "${path}" at)
     if(NOT at EQUAL -1)
       message(FATAL_ERROR "${file} refers to ${path}")
     endif()
   endforeach()
 endforeach()
+file(REMOVE "${stripped}")
 
 # The consumer finds the package through the moved prefix, and what the package depends on
 # where the project found it; package registries stay out.
