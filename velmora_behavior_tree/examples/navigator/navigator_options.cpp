@@ -136,7 +136,7 @@ std::string usageText() {
          "Drives a goal through a behaviour tree against the robot's servers: simulated ones it\n"
          "starts itself, or ones another process (velmora_sim_robot) runs.\n"
          "  --tree FILE             tree XML to run, a relative FILE from the working directory\n"
-         "                          (default: navigate.xml of the trees installed with it)\n"
+         "                          (default: navigate.xml, installed with the program)\n"
          "  --goal X,Y[,YAW][;...]  goal poses in metres and radians (default 2,1)\n"
          "  --run-mode N            first value of the blackboard entry run_mode (default 0)\n"
          "  --speed M_PER_S         speed limit handed to the planners, which the simulated\n"
