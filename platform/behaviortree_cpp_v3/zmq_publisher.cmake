@@ -1,8 +1,12 @@
 # Groot monitor (PublisherZMQ): added to the behaviortree_cpp_v3 target by the
 # library's CMakeLists.txt after it defines the target.
+# ZeroMQ comes from the system's cmake/VelmoraZmq.cmake (target velmora::zmq).
 find_package(FlatBuffers CONFIG REQUIRED)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(LIBZMQ REQUIRED IMPORTED_TARGET GLOBAL libzmq)
+if(NOT VELMORA_ZMQ_FOUND)
+  message(FATAL_ERROR "The bundled BehaviorTree.CPP's Groot publisher needs ZeroMQ: "
+    "${VELMORA_ZMQ_MISSING} not found (Debian and Ubuntu: libzmq3-dev, and cppzmq-dev where "
+    "the release has it)")
+endif()
 
 # The wire schema is compiled at build time; its reader is public so that
 # monitor clients (and the tests) decode the tree description with it.
@@ -25,6 +29,6 @@ target_sources(behaviortree_cpp_v3 PRIVATE
 add_dependencies(behaviortree_cpp_v3 behaviortree_cpp_v3_groot_schema)
 target_include_directories(behaviortree_cpp_v3 SYSTEM PUBLIC
   "$<BUILD_INTERFACE:${BTCPP_GROOT_GENERATED_DIR}>")
-target_link_libraries(behaviortree_cpp_v3 PRIVATE PkgConfig::LIBZMQ)
+target_link_libraries(behaviortree_cpp_v3 PRIVATE velmora::zmq)
 install(FILES "${BTCPP_GROOT_HEADER}"
         DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/behaviortree_cpp_v3/flatbuffers")

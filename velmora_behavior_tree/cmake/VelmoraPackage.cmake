@@ -7,11 +7,16 @@
 #                   lib/ (on LD_LIBRARY_PATH once install/setup.bash is sourced), programs
 #                   in lib/velmora_behavior_tree/ where `ros2 run` looks, exported targets
 #                   velmora_behavior_tree::... and the same velmora::... names
-# Both install the headers under include/velmora_behavior_tree.
+# Both install the headers under include/velmora_behavior_tree and the example trees in
+# share/velmora_behavior_tree/trees (VELMORA_INSTALL_TREES_DIR), where a ROS 2 package keeps
+# its data. Programs find the trees relative to themselves, so the build tree keeps programs
+# and trees at the same places relative to each other.
 #
-#   velmora_install_program(<target>)  installs an executable where programs go
+#   velmora_install_program(<target>)  builds and installs an executable where programs go
 #   velmora_package()                   the package's exports; called last
 include_guard(GLOBAL)
+
+set(VELMORA_INSTALL_TREES_DIR "share/${PROJECT_NAME}/trees")
 
 if(VELMORA_BUNDLED_ROS)
   set(VELMORA_INSTALL_PROGRAM_DIR "${CMAKE_INSTALL_BINDIR}")
@@ -25,7 +30,9 @@ endif()
 # as the engine's users find them (see cmake/VelmoraPlugin.cmake).
 function(velmora_install_program target)
   file(RELATIVE_PATH libdir_from_programs "/${VELMORA_INSTALL_PROGRAM_DIR}" "/${CMAKE_INSTALL_LIBDIR}")
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${libdir_from_programs}")
+  set_target_properties(${target} PROPERTIES
+    INSTALL_RPATH "$ORIGIN/${libdir_from_programs}"
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/${VELMORA_INSTALL_PROGRAM_DIR}")
   install(TARGETS ${target} RUNTIME DESTINATION "${VELMORA_INSTALL_PROGRAM_DIR}")
 endfunction()
 

@@ -7,13 +7,14 @@
 
 #include "navigator.hpp"
 #include "navigator_options.hpp"
+#include "tree_file.hpp"
 
 int main(int argc, char** argv) {
   using namespace velmora::demo;
   NavigatorOptions options;
   try {
     options = parseNavigatorOptions(std::vector<std::string>(argv + 1, argv + argc),
-                                    VELMORA_DEFAULT_TREE_FILE);
+                                    defaultTreeFile(ownProgramFile(argv[0])));
   } catch (const std::invalid_argument& error) {
     std::cerr << "velmora_navigator: " << error.what() << "\n";
     return kExitCouldNotStart;

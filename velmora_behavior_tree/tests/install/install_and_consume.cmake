@@ -1,10 +1,15 @@
 # Run by the install_consumer test (see CMakeLists.txt for the variables it gets).
 cmake_minimum_required(VERSION 3.22)
 
-# Runs one step with LD_LIBRARY_PATH removed (ARGN may start with VAR=value settings);
-# any failure ends the test with its output.
+# Runs one step with LD_LIBRARY_PATH removed (ARGN may start with VAR=value settings) in the
+# folder `step_directory` names (default: the test's own); any failure ends the test with its
+# output.
 function(run_step what)
+  if(NOT step_directory)
+    set(step_directory "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${ARGN}
+                  WORKING_DIRECTORY "${step_directory}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
@@ -22,17 +27,31 @@ run_step("Installing ${PROJECT_BUILD_DIR}"
 file(RENAME "${staged}" "${prefix}")
 
 # Still present build or source paths would keep the package working here and break
-# it on any other machine.
-file(GLOB_RECURSE package_files "${prefix}/lib/cmake/*")
+# it on any other machine. Compiled files are read without their debugging information,
+# which names the sources (and not at all where OBJCOPY is empty); what the programs find at
+# run time is checked by running them below.
+set(stripped "${SCRATCH_DIR}/stripped")
+file(GLOB_RECURSE package_files "${prefix}/*")
 foreach(file IN LISTS package_files)
-  file(READ "${file}" text)
+  file(READ "${file}" magic LIMIT 4 HEX)
+  if(magic STREQUAL "7f454c46" OR magic STREQUAL "213c6172")  # ELF, ar archive
+    if(NOT OBJCOPY)
+      continue()
+    endif()
+    run_step("Taking the debugging information off ${file}"
+      "${OBJCOPY}" --strip-debug "${file}" "${stripped}")
+    file(STRINGS "${stripped}" texts)
+  else()
+    file(READ "${file}" texts)
+  endif()
   foreach(path IN ITEMS "${PROJECT_BUILD_DIR}" "${PROJECT_SOURCE_DIR}" "${staged}")
-    string(FIND "${text}" "${path}" at)
+    string(FIND "${texts}" "${path}" at)
     if(NOT at EQUAL -1)
       message(FATAL_ERROR "${file} refers to ${path}")
     endif()
   endforeach()
 endforeach()
+file(REMOVE "${stripped}")
 
 # The consumer finds the package through the moved prefix, and what the package depends on
 # where the project found it; package registries stay out.
@@ -56,3 +75,30 @@ if(PLUGINS_ON_LIBRARY_PATH)
 endif()
 run_step("Running the consumer" ${run_environment} "${consumer_build}/install_consumer")
 message(STATUS "${step_output}")
+
+# The installed navigator runs its default tree, the one installed with it in the moved prefix
+# (the source tree is still in its place, so a path into it would run too: the path the
+# navigator reports tells). The simulated servers run in its process, as the bundled ROS 2
+# connects nodes only within one.
+file(REAL_PATH "${prefix}" real_prefix)
+set(navigator "${prefix}/${PROGRAM_DIR}/velmora_navigator")
+set(installed_trees "${real_prefix}/${TREES_DIR}")
+function(expect_success what output)
+  foreach(text IN ITEMS "Result is SUCCESS" "run returned COMPLETED (0)" ${ARGN})
+    string(FIND "${output}" "${text}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${what}: \"${text}\" missing from its output:\n${output}")
+    endif()
+  endforeach()
+endfunction()
+run_step("Running the installed navigator with its default tree"
+  ${run_environment} "${navigator}" --in-process-servers --speed 2)
+expect_success("The installed navigator with its default tree" "${step_output}"
+  "Navigator: tree ${installed_trees}/navigate.xml built")
+# A relative --tree is read from the working directory, not from the program's folder.
+set(step_directory "${installed_trees}")
+run_step("Running the installed navigator with a relative --tree"
+  ${run_environment} "${navigator}" --in-process-servers --speed 2 --tree waypoints.xml
+  --run-mode 300)
+expect_success("The installed navigator with a relative --tree" "${step_output}"
+  "Navigator: tree waypoints.xml built")

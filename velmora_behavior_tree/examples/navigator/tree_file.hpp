@@ -1,0 +1,23 @@
+// Where velmora_navigator finds the tree it runs: the one installed with it when no --tree is
+// given, else the file --tree names, a relative one from the working directory.
+#pragma once
+
+#include <string>
+
+namespace velmora::demo {
+
+// The program's own file: /proc/self/exe, else `argv0` as started.
+std::string ownProgramFile(const char* argv0);
+
+// navigate.xml among the example trees installed with the program. The install puts them at a
+// fixed place relative to the program (share/velmora_behavior_tree/trees, the package's share
+// folder), and the build tree mirrors that place, so a prefix moved or copied to another
+// machine keeps its default and no program names the source tree.
+std::string defaultTreeFile(const std::string& program_file);
+
+// `tree_file` as the engine is to open it. BehaviorTree.CPP resolves the folder of a tree file
+// before it reads it and finds none in a bare file name ("tree.xml"); "./tree.xml" names the
+// same file in the working directory.
+std::string treeFileToOpen(const std::string& tree_file);
+
+}  // namespace velmora::demo
