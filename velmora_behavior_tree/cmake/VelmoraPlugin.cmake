@@ -32,3 +32,15 @@ function(velmora_add_plugin name)
     set_property(GLOBAL APPEND PROPERTY VELMORA_PLUGINS ${name})
   endif()
 endfunction()
+
+# velmora_add_plugin_groups()
+#
+# For a folder of node sources: includes every <group>.cmake beside them, in name order.
+# Each group declares its plugins, one velmora_add_plugin call per plugin.
+function(velmora_add_plugin_groups)
+  file(GLOB plugin_groups CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cmake")
+  list(SORT plugin_groups)
+  foreach(group IN LISTS plugin_groups)
+    include(${group})
+  endforeach()
+endfunction()
