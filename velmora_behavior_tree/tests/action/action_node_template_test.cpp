@@ -363,10 +363,11 @@ TEST(BtActionNodeTemplate, ResultOfAnEarlierGoalIsIgnoredWhileTheNewGoalAwaitsAc
   }
 }
 
-// The earlier goal ends while the next goal's request is held between two ticks, so its result
-// and the next goal's acceptance are both queued when the node spins again: the client takes the
-// acceptance first, then the result, which is not the goal the node follows now. (A goal that
-// timed out is no longer held by the node, and the client may have forgotten it already.)
+// The next goal is answered between two ticks (its request was held through the tick that sent
+// it), and then the earlier goal ends: the acceptance and the result are both queued when the
+// node spins again, in that order. The client takes the acceptance first, then the result, which
+// is not of the goal the node follows now. (Nobody holds the earlier goal's handle any more by
+// then, so the client may drop its result before the node sees it.)
 TEST(BtActionNodeTemplate, ResultOfAnEarlierGoalQueuedWithTheNextAcceptanceIsIgnored) {
   const std::vector<EarlierGoalCase> cases = {
       {"halted goal", EarlierGoal::kHalted},
@@ -383,10 +384,10 @@ TEST(BtActionNodeTemplate, ResultOfAnEarlierGoalQueuedWithTheNextAcceptanceIsIgn
 
     server.hold_goal_requests();
     ASSERT_EQ(probe.node().executeTick(), Status::RUNNING);
-    endEarlierGoal(earlier);
     server.release_goal_requests();
     const auto next = server.goal(1);
     ASSERT_NE(next, nullptr);
+    endEarlierGoal(earlier);
 
     velmora::test::StdoutCapture capture;
     EXPECT_EQ(probe.node().executeTick(), Status::RUNNING);
