@@ -1,11 +1,18 @@
 // Tick and halt outcomes of the built-in controls and decorators.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bundled_layers.hpp"
 #include "scripted_leaf.h"
+#ifdef VELMORA_BUNDLED_BTCPP
+#include "behaviortree_cpp_v3/utils/timer_queue.h"
+#endif
 
 namespace {
 
@@ -356,5 +363,29 @@ TEST(BuiltinTimers, DelayWaitsThenTicksTheChild) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
   EXPECT_EQ(fixture.scripts["late"].ticks, 1);
 }
+
+#ifdef VELMORA_BUNDLED_BTCPP
+// The bundled timer queue behind Timeout and Delay (the real library's is a class template
+// with another interface). Each timer added here is due before the ones already waiting, so
+// the worker waits for it next, while the queue's storage keeps growing under it: the worker
+// must not keep reading a deadline from storage that has moved (the sanitizer suite reports
+// such a read). Every timer still runs its handler exactly once.
+TEST(BuiltinTimers, TimersAddedWhileTheWorkerWaitsEachRunOnce) {
+  constexpr int kTimers = 64;
+  std::atomic<int> fired{0};
+  std::atomic<int> aborted{0};
+  {
+    BT::TimerQueue queue;
+    for (int i = 0; i < kTimers; ++i) {
+      queue.add(std::chrono::milliseconds(60000 - i),
+                [&](bool was_aborted) { ++(was_aborted ? aborted : fired); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    queue.cancelAll();
+  }
+  EXPECT_EQ(aborted.load(), kTimers);
+  EXPECT_EQ(fired.load(), 0);
+}
+#endif
 
 }  // namespace

@@ -76,10 +76,13 @@ void TimerQueue::run() {
     if (timers_.empty()) {
       wake_.wait(lock);
     } else {
-      auto earliest =
-          std::min_element(timers_.begin(), timers_.end(),
-                           [](const Timer& a, const Timer& b) { return a.deadline < b.deadline; });
-      wake_.wait_until(lock, earliest->deadline);
+      // A copy: the wait releases the lock, and a timer added meanwhile may move the storage
+      // that the waiting condition variable would otherwise read the deadline from.
+      const auto earliest =
+          std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
+            return a.deadline < b.deadline;
+          })->deadline;
+      wake_.wait_until(lock, earliest);
     }
   }
 }
