@@ -15,6 +15,7 @@
 #include "manual_action_server.hpp"
 #include "rclcpp_action/rclcpp_action.hpp"
 #include "sim_action_server.hpp"
+#include "timed_out_goals.hpp"
 #include "tree_fixture.hpp"
 #include "velmora_nav_protocol/action/controller.hpp"
 
@@ -61,17 +62,8 @@ class ProbeTree {
   Status tickUntilDone() { return fixture_.tickUntilDone(); }
   BT::TreeNode& node() { return *fixture_.tree().rootNode(); }
 
-  // Ticks the node itself until it finishes. Unlike a tree tick, this leaves a finished node in
-  // its status, as a parent that ticks it again without a halt would find it.
-  Status executeUntilDone() {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    Status status = node().executeTick();
-    while (status == Status::RUNNING && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(5ms);
-      status = node().executeTick();
-    }
-    return status;
-  }
+  // The finished node keeps its status, as a parent that ticks it again without a halt finds it.
+  Status executeUntilDone() { return fixture_.executeRootUntilDone(); }
 
   std::string feedbacks() { return entry<std::string>("probe_feedbacks", ""); }
   int halts() { return entry<int>("probe_halts", 0); }
@@ -197,20 +189,6 @@ TEST(BtActionNodeTemplate, ExecutionLimitCancelsTheGoalAndAborts) {
   EXPECT_FALSE(probe.hadResult()) << "no result of this node has arrived";
 }
 
-// How the server answers a cancel decides what the client has queued, in which order, when the
-// cancel's own answer reaches it.
-struct CancelOrderCase {
-  const char* name;
-  CancelAnswer answer;
-};
-
-const std::vector<CancelOrderCase> kCancelOrders = {
-    {"the goal ends CANCELED before the cancel is answered",
-     CancelAnswer::kAcceptAndEndCanceledFirst},
-    {"the goal ends ABORTED and the cancel is refused", CancelAnswer::kAbortAndRefuse},
-    {"only the cancel's answer comes", CancelAnswer::kAcceptAndKeepRunning},
-};
-
 // Runs one goal of the probe to SUCCEEDED, so a result is held when the next goal starts.
 void succeedOneGoal(ProbeTree& probe, ManualActionServer<Controller>& server) {
   const size_t index = server.goal_count();
@@ -225,13 +203,13 @@ void succeedOneGoal(ProbeTree& probe, ManualActionServer<Controller>& server) {
 // The time-out gives the goal up: whatever the server sends for it while the cancel is under way,
 // on_aborted() reads the result held before that goal, and a tick without a halt evaluates nothing.
 TEST(BtActionNodeTemplate, TimeOutKeepsTheEarlierResultWhateverTheCancelBrings) {
-  for (const auto& test : kCancelOrders) {
-    SCOPED_TRACE(test.name);
+  for (const auto& order : velmora::testing::timeOutCancelOrders()) {
+    SCOPED_TRACE(order.name);
     ManualActionServer<Controller> server(kServer);
     ProbeTree probe("<ActionProbe exec_timeout_ms=\"300\"/>");
     succeedOneGoal(probe, server);
 
-    server.answer_cancels(test.answer);
+    server.answer_cancels(order.answer);
     EXPECT_EQ(probe.executeUntilDone(), Status::FAILURE);
     EXPECT_EQ(server.cancel_requests(), 1u);
     EXPECT_EQ(probe.halts(), 1);
@@ -346,7 +324,10 @@ TEST(BtActionNodeTemplate, ResultOfAnEarlierGoalIsIgnoredWhileTheNewGoalAwaitsAc
     const auto earlier = leaveFirstGoalBehind(probe, server, test.earlier);
     ASSERT_NE(earlier, nullptr);
     endEarlierGoal(earlier);
-    velmora::testing::awaitDelivery();  // the result reaches the client while nobody spins
+    // A margin, not an order: the server has taken the client's request for that goal's result
+    // (it answers it now that the goal ended) before the held goal request blocks it. The order
+    // itself is set by the hold: no acceptance can come before the result.
+    velmora::testing::awaitDelivery();
 
     server.hold_goal_requests();
     velmora::test::StdoutCapture capture;

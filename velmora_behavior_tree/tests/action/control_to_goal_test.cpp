@@ -255,6 +255,7 @@ TEST(ControlToGoalTimeOut, ReportsNoProgressWhateverTheCancelBrings) {
   ASSERT_EQ(node.abortFirstGoal(Controller::Result()), Status::FAILURE);
   for (const auto& order : velmora::testing::timeOutCancelOrders()) {
     SCOPED_TRACE(order.name);
+    node.blackboard()->set<bool>("controller_success", true);  // as after earlier progress
     const auto run = node.runPastTheLimit(order.answer, Controller::Result());
     EXPECT_THAT(velmora::testing::hookLines(run.lines, "ControlAction"), ::testing::IsEmpty());
     EXPECT_FALSE(node.entry<bool>("controller_success", true));

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "action_test_support.hpp"
@@ -87,19 +86,20 @@ class TimedOutGoals {
       return node().status();
     }
     goal->abort(std::make_shared<Result>(result));
-    return executeUntilDone();
+    return fixture_.tickUntilDone();  // a finished tree leaves the node IDLE for the next goal
   }
 
-  // A fresh goal (the tree is halted first) that runs past the limit, with the server answering
-  // its cancel as `answer` says; `server_result` is what a server that aborts instead sends.
+  // A fresh goal that runs past the limit, with the server answering its cancel as `answer`
+  // says; `server_result` is what a server that aborts instead sends. The node is then ticked
+  // once more as the root of its tree: without a halt, and reset to IDLE afterwards as a
+  // finished root is, so the next goal starts from there.
   TimeOut runPastTheLimit(CancelAnswer answer, const Result& server_result) {
-    fixture_.tree().haltTree();
     server_.answer_cancels(answer, server_result);
     const size_t cancels_before = server_.cancel_requests();
     velmora::test::StdoutCapture capture;
     TimeOut run;
-    run.status = executeUntilDone();
-    run.ticked_again = node().executeTick();
+    run.status = fixture_.executeRootUntilDone();
+    run.ticked_again = fixture_.tickOnce();
     run.lines = capture.stop();
     EXPECT_EQ(run.status, BT::NodeStatus::FAILURE);
     EXPECT_EQ(run.ticked_again, BT::NodeStatus::FAILURE)
@@ -110,17 +110,6 @@ class TimedOutGoals {
 
  private:
   BT::TreeNode& node() { return *fixture_.tree().rootNode(); }
-
-  // Ticks the node itself, not the tree, so a finished node keeps its status.
-  BT::NodeStatus executeUntilDone() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    BT::NodeStatus status = node().executeTick();
-    while (status == BT::NodeStatus::RUNNING && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      status = node().executeTick();
-    }
-    return status;
-  }
 
   ManualActionServer<ActionT> server_;
   TreeFixture fixture_;

@@ -76,18 +76,33 @@ class TreeFixture {
 
   BT::NodeStatus tickOnce() { return tree().tickRoot(); }
 
+  // Tree ticks until the tree finishes; a finished root is reset to IDLE by each tree tick.
   BT::NodeStatus tickUntilDone(std::chrono::milliseconds budget = std::chrono::seconds(5),
                                std::chrono::milliseconds period = std::chrono::milliseconds(5)) {
+    return untilDone([this]() { return tickOnce(); }, budget, period);
+  }
+
+  // Ticks of the root node itself until it finishes: the finished root keeps its status, as a
+  // parent that ticks it again without a halt or reset would find it.
+  BT::NodeStatus executeRootUntilDone(
+      std::chrono::milliseconds budget = std::chrono::seconds(5),
+      std::chrono::milliseconds period = std::chrono::milliseconds(5)) {
+    return untilDone([this]() { return tree().rootNode()->executeTick(); }, budget, period);
+  }
+
+ private:
+  template <typename TickOnce>
+  static BT::NodeStatus untilDone(TickOnce tick_once, std::chrono::milliseconds budget,
+                                  std::chrono::milliseconds period) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
-    BT::NodeStatus status = tickOnce();
+    BT::NodeStatus status = tick_once();
     while (status == BT::NodeStatus::RUNNING && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(period);
-      status = tickOnce();
+      status = tick_once();
     }
     return status;
   }
 
- private:
   rclcpp::Node::SharedPtr node_;
   BT::Blackboard::Ptr blackboard_;
   std::unique_ptr<behavior_tree::BehaviorTreeEngine> engine_;
