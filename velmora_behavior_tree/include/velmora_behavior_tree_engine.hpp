@@ -68,6 +68,7 @@ class BehaviorTreeEngine {
   BehaviorTreeEngine& operator=(const BehaviorTreeEngine&) = delete;
 
   BT::Tree createTreeFromText(const std::string& xml_string, BT::Blackboard::Ptr blackboard);
+  // A relative `file_path` is read from the working directory, a bare file name too.
   BT::Tree createTreeFromFile(const std::string& file_path, BT::Blackboard::Ptr blackboard);
 
   // Attaches a Groot publisher to `tree`. The publisher held before is replaced only once

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -109,6 +110,16 @@ void checkMonitorArguments(uint16_t publisher_port, uint16_t server_port,
   requireBindableMonitorPort(server_port);
 }
 
+// BehaviorTree.CPP resolves the folder of a tree file before it reads the file, and finds none
+// in a bare file name ("tree.xml"): it fails without naming the file. "./tree.xml" names the
+// same file in the working directory; every other path is used as given.
+std::string withFolderPart(const std::string& file_path) {
+  if (file_path.empty() || file_path.find('/') != std::string::npos) {
+    return file_path;
+  }
+  return "./" + file_path;
+}
+
 }  // namespace
 
 BehaviorTreeEngine::BehaviorTreeEngine(const std::vector<std::string>& plugin_names) {
@@ -129,8 +140,9 @@ BT::Tree BehaviorTreeEngine::createTreeFromText(const std::string& xml_string,
 
 BT::Tree BehaviorTreeEngine::createTreeFromFile(const std::string& file_path,
                                                 BT::Blackboard::Ptr blackboard) {
-  detail::checkTreeFile(file_path, node_factory_);
-  return node_factory_.createTreeFromFile(file_path, std::move(blackboard));
+  const std::string path = withFolderPart(file_path);
+  detail::checkTreeFile(path, node_factory_);
+  return node_factory_.createTreeFromFile(path, std::move(blackboard));
 }
 
 void BehaviorTreeEngine::addGrootMonitoring(BT::Tree* tree, uint16_t publisher_port,

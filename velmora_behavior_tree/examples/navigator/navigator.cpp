@@ -15,7 +15,6 @@
 #include "logger.hpp"
 #include "rclcpp/rclcpp.hpp"
 #include "sim_robot.hpp"
-#include "tree_file.hpp"
 #include "velmora_behavior_tree_engine.hpp"
 
 namespace velmora::demo {
@@ -148,8 +147,8 @@ class Task {
       return false;
     }
     try {
-      tree_ = std::make_unique<BT::Tree>(
-          engine_->createTreeFromFile(treeFileToOpen(options_.tree_file), blackboard_));
+      tree_ =
+          std::make_unique<BT::Tree>(engine_->createTreeFromFile(options_.tree_file, blackboard_));
     } catch (const std::exception& error) {
       std::cerr << "velmora_navigator: cannot build the tree from " << options_.tree_file << ": "
                 << error.what() << "\n";

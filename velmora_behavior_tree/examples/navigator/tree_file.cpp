@@ -25,11 +25,4 @@ std::string defaultTreeFile(const std::string& program_file) {
       .string();
 }
 
-std::string treeFileToOpen(const std::string& tree_file) {
-  if (tree_file.empty() || tree_file.find('/') != std::string::npos) {
-    return tree_file;
-  }
-  return "./" + tree_file;
-}
-
 }  // namespace velmora::demo

@@ -1,5 +1,6 @@
-// Where velmora_navigator finds the tree it runs: the one installed with it when no --tree is
-// given, else the file --tree names, a relative one from the working directory.
+// Where velmora_navigator finds the tree it runs when no --tree is given: the one installed
+// with it. A --tree goes to the engine as given (a relative one is read from the working
+// directory).
 #pragma once
 
 #include <string>
@@ -14,10 +15,5 @@ std::string ownProgramFile(const char* argv0);
 // folder), and the build tree mirrors that place, so a prefix moved or copied to another
 // machine keeps its default and no program names the source tree.
 std::string defaultTreeFile(const std::string& program_file);
-
-// `tree_file` as the engine is to open it. BehaviorTree.CPP resolves the folder of a tree file
-// before it reads it and finds none in a bare file name ("tree.xml"); "./tree.xml" names the
-// same file in the working directory.
-std::string treeFileToOpen(const std::string& tree_file);
 
 }  // namespace velmora::demo

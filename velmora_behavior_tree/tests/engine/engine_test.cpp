@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -66,15 +67,56 @@ TEST(TreeCreationTest, BuildsFromTextAndFromFile) {
   EXPECT_EQ(from_file.tickRoot(), BT::NodeStatus::SUCCESS);
 }
 
+// Makes a fresh folder the working directory for the test's scope; the folder goes with it.
+class ScopedWorkingFolder {
+ public:
+  ScopedWorkingFolder()
+      : previous_(std::filesystem::current_path()),
+        folder_(std::filesystem::temp_directory_path() /
+                ("engine_test_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(folder_);
+    std::filesystem::current_path(folder_);
+  }
+  ~ScopedWorkingFolder() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+  }
+  ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+  ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path folder_;
+};
+
+TEST(TreeCreationTest, FileNamedWithoutAFolderIsReadFromTheWorkingDirectory) {
+  TreeFixture fixture(kTestPlugins);
+  ScopedWorkingFolder working_folder;
+  // The include is found beside the tree that names it, which is the working directory.
+  std::ofstream("tree.xml") << R"(<root main_tree_to_execute="MainTree">
+                                   <include path="leaf.xml"/>
+                                   <BehaviorTree ID="MainTree"><SubTree ID="Leaf"/></BehaviorTree>
+                                 </root>)";
+  std::ofstream("leaf.xml") << R"(<root><BehaviorTree ID="Leaf">
+                                   <ScriptedAction script="SUCCESS"/>
+                                 </BehaviorTree></root>)";
+
+  BT::Tree tree = fixture.engine().createTreeFromFile("tree.xml", fixture.blackboard());
+  EXPECT_EQ(tree.tickRoot(), BT::NodeStatus::SUCCESS);
+}
+
 TEST(TreeCreationTest, ParserErrorsPassThrough) {
   TreeFixture fixture(kTestPlugins);
   EXPECT_THAT(
       thrownMessage([&] { fixture.engine().createTreeFromText("<root>", fixture.blackboard()); }),
       StartsWith("Error parsing the XML"));
-  EXPECT_THAT(thrownMessage([&] {
-                fixture.engine().createTreeFromFile("./no_such_tree.xml", fixture.blackboard());
-              }),
-              StartsWith("Error parsing the XML"));
+  // A missing file is reported as one, whether or not its name has a folder part.
+  for (const std::string missing : {"./no_such_tree.xml", "no_such_tree.xml"}) {
+    EXPECT_EQ(
+        thrownMessage([&] { fixture.engine().createTreeFromFile(missing, fixture.blackboard()); }),
+        "Error parsing the XML: XML_ERROR_FILE_NOT_FOUND")
+        << missing;
+  }
 }
 
 TEST(HaltAllActionsTest, HaltsTheRootThenEveryNode) {

@@ -69,9 +69,22 @@ run_step("Configuring the consumer"
     "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}" "-DCMAKE_PREFIX_PATH=${prefix}"
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON)
 run_step("Building the consumer" ${CMAKE_COMMAND} --build "${consumer_build}")
+# Where the runtime paths cannot lead (see CMakeLists.txt), the consumer and the installed
+# navigator both get the library path a user would set: the moved prefix's library folder,
+# then those of the prefixes the project found its dependencies in.
 set(run_environment "")
 if(PLUGINS_ON_LIBRARY_PATH)
-  set(run_environment "LD_LIBRARY_PATH=${prefix}/lib")
+  set(library_path "${prefix}/${LIBRARY_DIR}")
+  string(REPLACE ":" ";" dependency_prefixes "${DEPENDENCY_PREFIXES}")
+  foreach(dependency_prefix IN LISTS dependency_prefixes)
+    foreach(folder IN ITEMS "${dependency_prefix}/${LIBRARY_DIR}" "${dependency_prefix}/lib")
+      if(IS_DIRECTORY "${folder}" AND NOT "${folder}" IN_LIST library_path)
+        list(APPEND library_path "${folder}")
+      endif()
+    endforeach()
+  endforeach()
+  list(JOIN library_path ":" library_path)
+  set(run_environment "LD_LIBRARY_PATH=${library_path}")
 endif()
 run_step("Running the consumer" ${run_environment} "${consumer_build}/install_consumer")
 message(STATUS "${step_output}")
