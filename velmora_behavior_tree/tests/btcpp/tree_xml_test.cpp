@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,17 @@ TEST_F(TreeFixture, LoadsFilesAndIncludes) {
   std::remove((directory + "/child.xml").c_str());
   std::remove((directory + "/main.xml").c_str());
   rmdir(directory.c_str());
+}
+
+// The loader resolves the folder of a file before it reads the file, and a bare file name has
+// none: it fails whether or not the file is in the working directory ("./tree.xml" works).
+TEST_F(TreeFixture, FileNamedWithoutAFolderFailsOnItsFolder) {
+  try {
+    factory.createTreeFromFile("no_such_tree.xml");
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Internal error in realpath(): No such file or directory");
+  }
 }
 
 }  // namespace
