@@ -28,6 +28,18 @@ constexpr double kLiftHalfSide = 0.6;
 static_assert(std::atomic<bool>::is_always_lock_free,
               "the signal handlers store into std::atomic<bool>");
 
+// Said when a server of another process is missing.
+#if VELMORA_ROS_WITHIN_ONE_PROCESS
+constexpr char kExternalServersHint[] =
+    "  (this build's ROS 2 layer reaches servers only inside its own process: no other process,\n"
+    "  velmora_sim_robot included, can serve it; use --in-process-servers, or build against\n"
+    "  ROS 2 Humble to reach the servers of other processes)\n";
+#else
+constexpr char kExternalServersHint[] =
+    "  (with --external-servers the robot's servers must already run, for example in "
+    "velmora_sim_robot)\n";
+#endif
+
 std::atomic<bool>* stop_request = nullptr;
 std::atomic<bool>* pause_request = nullptr;
 
@@ -153,8 +165,7 @@ class Task {
       std::cerr << "velmora_navigator: cannot build the tree from " << options_.tree_file << ": "
                 << error.what() << "\n";
       if (!robot_ && std::string(error.what()).find("not available") != std::string::npos) {
-        std::cerr << "  (with --external-servers the robot's servers must already run, for "
-                     "example in velmora_sim_robot)\n";
+        std::cerr << kExternalServersHint;
       }
       return false;
     }

@@ -10,16 +10,19 @@ namespace velmora::demo {
 
 namespace {
 
+constexpr WholeRange kRunModes{0, 100000};
+constexpr WholeRange kPorts{1, 65535};
+
 PlanarPose parsePose(const std::string& text) {
   const auto numbers = split(text, ',');
   if (numbers.size() != 2 && numbers.size() != 3) {
     throw std::invalid_argument("--goal: '" + text + "' is not x,y or x,y,yaw");
   }
   PlanarPose pose;
-  pose.x = parseNumber(numbers[0], "--goal x");
-  pose.y = parseNumber(numbers[1], "--goal y");
+  pose.x = parseNumber(numbers[0], "--goal x", kMapCoordinates);
+  pose.y = parseNumber(numbers[1], "--goal y", kMapCoordinates);
   if (numbers.size() == 3) {
-    pose.yaw = parseNumber(numbers[2], "--goal yaw");
+    pose.yaw = parseNumber(numbers[2], "--goal yaw", kGoalYaw);
   }
   return pose;
 }
@@ -29,8 +32,8 @@ std::pair<uint16_t, uint16_t> parseGrootPorts(const std::string& text) {
   if (ports.size() != 2) {
     throw std::invalid_argument("--groot: '" + text + "' is not PUBLISHER_PORT,SERVER_PORT");
   }
-  const auto publisher = parseInteger(ports[0], "--groot publisher port", 1, 65535);
-  const auto server = parseInteger(ports[1], "--groot server port", 1, 65535);
+  const auto publisher = parseInteger(ports[0], "--groot publisher port", kPorts);
+  const auto server = parseInteger(ports[1], "--groot server port", kPorts);
   return {static_cast<uint16_t>(publisher), static_cast<uint16_t>(server)};
 }
 
@@ -60,7 +63,7 @@ const OptionTable<NavigatorOptions>& navigatorOptionTable() {
        {"--goal", [](NavigatorOptions& o, const std::string& v) { o.goals = parseGoals(v); }},
        {"--run-mode",
         [](NavigatorOptions& o, const std::string& v) {
-          o.run_mode = static_cast<int>(parseInteger(v, "--run-mode", 0, 100000));
+          o.run_mode = static_cast<int>(parseInteger(v, "--run-mode", kRunModes));
         }},
        {"--speed", [](NavigatorOptions& o, const std::string& v) { o.speed = parseSpeed(v); }},
        {"--fail", [](NavigatorOptions& o, const std::string& v) { o.faults = parseFaultPlan(v); }},
@@ -70,10 +73,7 @@ const OptionTable<NavigatorOptions>& navigatorOptionTable() {
         [](NavigatorOptions& o, const std::string& v) { o.log_level = checkedLogLevel(v); }},
        {"--cancel-after",
         [](NavigatorOptions& o, const std::string& v) {
-          o.cancel_after_seconds = parseNumber(v, "--cancel-after");
-          if (*o.cancel_after_seconds < 0.0) {
-            throw std::invalid_argument("--cancel-after: must not be negative");
-          }
+          o.cancel_after_seconds = parseNumber(v, "--cancel-after", kCancelDelays);
         }},
        {"--server-timeout", [](NavigatorOptions& o, const std::string& v) {
           o.server_timeout = parseServerTimeout(v);
@@ -105,10 +105,10 @@ const char* placementName(ServerPlacement placement) {
 }  // namespace
 
 ServerPlacement defaultServerPlacement() {
-#if VELMORA_EXTERNAL_SERVERS_BY_DEFAULT
-  return ServerPlacement::External;
-#else
+#if VELMORA_ROS_WITHIN_ONE_PROCESS
   return ServerPlacement::InProcess;
+#else
+  return ServerPlacement::External;
 #endif
 }
 
@@ -137,22 +137,41 @@ std::string usageText() {
          "starts itself, or ones another process (velmora_sim_robot) runs.\n"
          "  --tree FILE             tree XML to run, a relative FILE from the working directory\n"
          "                          (default: navigate.xml, installed with the program)\n"
-         "  --goal X,Y[,YAW][;...]  goal poses in metres and radians (default 2,1)\n"
-         "  --run-mode N            first value of the blackboard entry run_mode (default 0)\n"
+         "  --goal X,Y[,YAW][;...]  goal poses (default 2,1): X and Y in metres, " +
+         std::string(kMapCoordinates.text) +
+         ",\n"
+         "                          YAW in radians, " +
+         kGoalYaw.text +
+         "\n"
+         "  --run-mode N            first value of the blackboard entry run_mode, " +
+         rangeText(kRunModes) +
+         "\n"
+         "                          (default 0)\n"
          "  --speed M_PER_S         speed limit handed to the planners, which the simulated\n"
-         "                          robot drives at (default 1.0)\n"
-         "  --cancel-after SECONDS  cancel the task after this time\n"
-         "  --server-timeout MS     how long nodes wait for a server to accept (default 1000)\n"
-         "  --groot PUB,SRV         attach a Groot monitor on these ZMQ ports\n"
+         "                          robot drives at, " +
+         kSpeeds.text +
+         " (default 1.0)\n"
+         "  --cancel-after SECONDS  cancel the task after this time, " +
+         kCancelDelays.text +
+         "\n"
+         "  --server-timeout MS     how long nodes wait for a server to accept, " +
+         rangeText(kServerTimeouts) +
+         "\n"
+         "                          (default 1000)\n"
+         "  --groot PUB,SRV         attach a Groot monitor on these ZMQ ports, " +
+         rangeText(kPorts) +
+         "\n"
          "  --log-level LEVEL       trace, debug, info, warning, error or critical\n"
          "  --journal               also log to the systemd journal\n"
          "  --in-process-servers    start the simulated servers in this process\n"
          "  --external-servers      use servers already running elsewhere (velmora_sim_robot)\n"
          "                          (default in this build: " +
-         std::string(placementName(defaultServerPlacement())) +
+         placementName(defaultServerPlacement()) +
          ")\n"
          "With in-process servers only:\n"
-         "  --fail SERVER:MODE[:N]  make a server misbehave for N goals (default 1);\n"
+         "  --fail SERVER:MODE[:N]  make a server misbehave for N goals, " +
+         rangeText(kFaultCounts) +
+         " (default 1);\n"
          "                          MODE is abort, reject, silent or gone; comma-separated\n"
          "Signals: SIGINT/SIGTERM stop the tree (exit 0), SIGUSR1 pauses and resumes it.\n"
          "Exit code: 0 completed, 1 tree failed, 2 cancelled, 3 could not start, 4 error.\n"

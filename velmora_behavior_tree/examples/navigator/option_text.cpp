@@ -1,6 +1,5 @@
 #include "option_text.hpp"
 
-#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -27,23 +26,27 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-double parseNumber(const std::string& text, const std::string& what) {
+double parseNumber(const std::string& text, const std::string& what, const NumberRange& range) {
   const char* begin = text.c_str();
   char* end = nullptr;
   const double value = std::strtod(begin, &end);
-  if (text.empty() || end != begin + text.size() || !std::isfinite(value)) {
-    throw std::invalid_argument(what + ": '" + text + "' is not a number");
+  if (text.empty() || end != begin + text.size() || !range.holds(value)) {
+    throw std::invalid_argument(what + ": '" + text + "' is not a number from " + range.text);
   }
   return value;
 }
 
-long parseInteger(const std::string& text, const std::string& what, long low, long high) {
+std::string rangeText(const WholeRange& range) {
+  return std::to_string(range.low) + " to " + std::to_string(range.high);
+}
+
+long parseInteger(const std::string& text, const std::string& what, const WholeRange& range) {
   const char* begin = text.c_str();
   char* end = nullptr;
   const long value = std::strtol(begin, &end, 10);
-  if (text.empty() || end != begin + text.size() || value < low || value > high) {
+  if (text.empty() || end != begin + text.size() || value < range.low || value > range.high) {
     throw std::invalid_argument(what + ": '" + text + "' is not a whole number from " +
-                                std::to_string(low) + " to " + std::to_string(high));
+                                rangeText(range));
   }
   return value;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "robot_limits.hpp"
+
 namespace velmora::demo {
 
 // "a,b," -> {"a", "b", ""}: an empty last piece is kept, so that it can be reported.
@@ -17,10 +19,19 @@ std::vector<std::string> split(const std::string& text, char separator);
 // "a, b, c"
 std::string joined(const std::vector<std::string>& names);
 
-// The whole text must be the number: "1.5m" or "" is an error, not 1.5 or 0.
-double parseNumber(const std::string& text, const std::string& what);
+// The whole text must be a number in `range`: "1.5m" or "" is an error, not 1.5 or 0.
+double parseNumber(const std::string& text, const std::string& what, const NumberRange& range);
 
-long parseInteger(const std::string& text, const std::string& what, long low, long high);
+// A closed range of whole numbers.
+struct WholeRange {
+  long low;
+  long high;
+};
+
+// "0 to 100000": how --help and the refusals say a range.
+std::string rangeText(const WholeRange& range);
+
+long parseInteger(const std::string& text, const std::string& what, const WholeRange& range);
 
 // How each option of a program acts on its options: flags take no value, the others one.
 template <typename Options>

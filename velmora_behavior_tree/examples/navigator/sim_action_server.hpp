@@ -5,6 +5,8 @@
 //   ends ABORTED and its behaviour stops at its next step.
 // - A cancel request is accepted (and told); the behaviour stops at its next step and the goal ends
 // CANCELED.
+// - A goal the robot cannot honour (UnhonourableGoal: a pose off the map, a speed out of range)
+//   ends ABORTED, its reason said; the server goes on with the next goal.
 // - An injected fault (FaultPlan) rejects goals, sits on goal requests longer than the client
 //   waits, or marks goals so that the behaviour aborts them, for the fault's count of goals.
 #pragma once
@@ -145,7 +147,13 @@ class SimActionServer {
       return !stopping_ && current_generation_ == generation;
     };
     GoalRun<ActionT> run(handle, still_current, faulted);
-    GoalEnding<ActionT> ending = behaviour_(*handle->get_goal(), run);
+    GoalEnding<ActionT> ending;
+    try {
+      ending = behaviour_(*handle->get_goal(), run);
+    } catch (const UnhonourableGoal& refusal) {
+      narrate(name_, std::string(refusal.what()) + ": aborts");
+      ending.succeeded = false;
+    }
     if (stopping_) {
       return;
     }

@@ -1,5 +1,7 @@
 #include "sim_options.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -76,7 +78,7 @@ FaultPlan parseFaultPlan(const std::string& text) {
       if (fault.kind == FaultKind::Gone) {
         throw std::invalid_argument("--fail: '" + entry + "': a gone server takes no count");
       }
-      fault.count = static_cast<int>(parseInteger(fields[2], "--fail count", 1, 1000000));
+      fault.count = static_cast<int>(parseInteger(fields[2], "--fail count", kFaultCounts));
     }
     plan[fields[0]] = fault;
   }
@@ -84,15 +86,11 @@ FaultPlan parseFaultPlan(const std::string& text) {
 }
 
 double parseSpeed(const std::string& text) {
-  const double speed = parseNumber(text, "--speed");
-  if (speed <= 0.0) {
-    throw std::invalid_argument("--speed: must be above 0");
-  }
-  return speed;
+  return parseNumber(text, "--speed", kSpeeds);
 }
 
 std::chrono::milliseconds parseServerTimeout(const std::string& text) {
-  return std::chrono::milliseconds(parseInteger(text, "--server-timeout", 10, 60000));
+  return std::chrono::milliseconds(parseInteger(text, "--server-timeout", kServerTimeouts));
 }
 
 SimRobotOptions parseSimRobotOptions(const std::vector<std::string>& arguments) {
@@ -105,12 +103,25 @@ std::string simRobotUsageText() {
   return "Usage: velmora_sim_robot [options]\n"
          "Runs the simulated robot's servers until SIGINT or SIGTERM, for a velmora_navigator\n"
          "started with --external-servers.\n"
-         "  --speed M_PER_S         speed of the robot for goals that name none (default 1.0)\n"
-         "  --fail SERVER:MODE[:N]  make a server misbehave for N goals (default 1);\n"
+         "  --speed M_PER_S         speed of the robot for goals that name none, " +
+         std::string(kSpeeds.text) +
+         "\n"
+         "                          (default 1.0)\n"
+         "  --fail SERVER:MODE[:N]  make a server misbehave for N goals, " +
+         rangeText(kFaultCounts) +
+         " (default 1);\n"
          "                          MODE is abort, reject, silent or gone; comma-separated\n"
-         "  --server-timeout MS     the navigator's --server-timeout: a silent server holds a\n"
-         "                          goal request 500 ms longer (default 1000)\n"
-         "Prints \"[sim] servers ready: ...\" once its servers are up.\n"
+         "  --server-timeout MS     the navigator's --server-timeout, " +
+         rangeText(kServerTimeouts) +
+         ": a silent\n"
+         "                          server holds a goal request 500 ms longer (default 1000)\n"
+         "Prints \"[sim] servers ready: ...\" once its servers are up. The servers abort a goal\n"
+         "they cannot honour and say why: a pose off the map (x and y from " +
+         std::string(kMapCoordinates.text) +
+         " m),\n"
+         "a speed outside " +
+         kSpeeds.text +
+         fmt::format(" m/s, a path over {:g} m or {} poses.\n", kMaxPathLength, kMaxPathPoses) +
          "Exit code: 0 stopped by SIGINT or SIGTERM, 3 could not start.\n"
          "Servers: " +
          joined(simulatedServerNames()) + "\n";

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "option_text.hpp"
+
 namespace velmora::demo {
+
+// How many goals a --fail entry fails, and the milliseconds --server-timeout takes.
+inline constexpr WholeRange kFaultCounts{1, 1000000};
+inline constexpr WholeRange kServerTimeouts{10, 60000};
 
 // How an injected fault makes a server misbehave.
 enum class FaultKind {

@@ -59,13 +59,18 @@ size_t nearestPoseIndex(const PoseList& poses, const PlanarPose& robot) {
   return nearest;
 }
 
-// Moves the robot in 20 ms steps from its pose to `to` over `seconds`, reporting progress on
-// every step. False when the goal was stopped on the way.
+// The 20 ms steps of a motion that takes `seconds`; throws UnhonourableGoal for one the robot
+// cannot time.
+int stepsOf(double seconds) {
+  return motionSteps(seconds, std::chrono::duration<double>(kStep).count());
+}
+
+// Moves the robot in `steps` 20 ms steps from its pose to `to`, reporting progress on every
+// step. False when the goal was stopped on the way.
 bool moveSmoothly(SimWorld& world, GoalRun<action::Controller>& run, const PlanarPose& to,
-                  double seconds) {
+                  int steps) {
   const PlanarPose from = world.robot();
   const double turn = angleDifference(to.yaw, from.yaw);
-  const int steps = std::max(1, static_cast<int>(std::ceil(seconds * 1000.0 / kStep.count())));
   action::Controller::Feedback progress;
   progress.is_success = true;
   for (int step = 1; step <= steps; ++step) {
@@ -98,6 +103,31 @@ std::optional<GoalEnding<ActionT>> stoppedOrFaulted(const std::string& who, Goal
   return std::nullopt;
 }
 
+double pathLength(const PoseList& path) {
+  double length = 0.0;
+  for (size_t index = 1; index < path.size(); ++index) {
+    length += distance(toPlanarPose(path[index - 1]), toPlanarPose(path[index]));
+  }
+  return length;
+}
+
+// Throws UnhonourableGoal unless every pose of `poses` (named `what`) is on the map and the
+// whole is no longer than a planner plans.
+void requireFollowable(const PoseList& poses, const std::string& what) {
+  if (poses.size() > kMaxPathPoses) {
+    throw UnhonourableGoal(fmt::format("a {} of {} poses is longer than the {} followed here", what,
+                                       poses.size(), kMaxPathPoses));
+  }
+  for (size_t index = 0; index < poses.size(); ++index) {
+    requireOnMap(toPlanarPose(poses[index]), fmt::format("{} pose {}", what, index));
+  }
+  const double length = pathLength(poses);
+  if (length > kMaxPathLength) {
+    throw UnhonourableGoal(fmt::format("a {} of {:g} m is longer than the {:g} m followed here",
+                                       what, length, kMaxPathLength));
+  }
+}
+
 class Behaviours {
  public:
   Behaviours(SimWorld& world, const SimSettings& settings) : world_(world), settings_(settings) {}
@@ -118,6 +148,7 @@ class Behaviours {
     }
     const PlanarPose robot = world_.robot();
     const PlanarPose target = toPlanarPose(goal.goal_poses.front());
+    requireOnMap(target, "goal pose");
     velmora_nav_protocol::msg::PathSegment segment;
     segment.header.frame_id = "map";
     segment.poses = straightPath(robot, target, kPathSpacing);
@@ -146,6 +177,7 @@ class Behaviours {
     }
     const PoseList plan =
         goal.plan.segments.empty() ? PoseList{} : goal.plan.segments.front().poses;
+    requireFollowable(plan, "plan");
     const PlanarPose robot = world_.robot();
     const size_t nearest = nearestPoseIndex(plan, robot);
     std::string trouble;
@@ -192,7 +224,8 @@ class Behaviours {
       ending.succeeded = false;
       return ending;
     }
-    const double speed = goal.ctrl_value > 0.0f ? goal.ctrl_value : settings_.speed;
+    requireFollowable(path, "path");
+    const double speed = speedOrElse(goal.ctrl_value, settings_.speed);
     const PlanarPose end = toPlanarPose(path.back());
     narrate("control_to_goal",
             fmt::format("follows {} poses to {} at {:.2f} m/s", path.size(), describe(end), speed));
@@ -205,7 +238,7 @@ class Behaviours {
       const PlanarPose from = world_.robot();
       const double leg = distance(from, target);
       target.yaw = leg > 1e-6 ? headingFromTo(from, target) : from.yaw;
-      if (!moveSmoothly(world_, run, target, leg / speed)) {
+      if (!moveSmoothly(world_, run, target, stepsOf(leg / speed))) {
         ending.succeeded = false;
         return ending;
       }
@@ -232,41 +265,47 @@ class Behaviours {
     const PlanarPose from = world_.robot();
     PlanarPose to = from;
     to.yaw = goal.target_yaw;
+    requireOnMap(to, "spin target");
+    const int steps = stepsOf(std::abs(angleDifference(to.yaw, from.yaw)) / settings_.turn_rate);
     narrate("spin_controller",
             fmt::format("turns from {} to {}", radians(from.yaw), radians(to.yaw)));
-    return motion("spin_controller", run, to,
-                  std::abs(angleDifference(to.yaw, from.yaw)) / settings_.turn_rate);
+    return motion("spin_controller", run, to, steps);
   }
 
   GoalEnding<action::Controller> backUp(const action::Controller::Goal& goal,
                                         GoalRun<action::Controller>& run) {
     const PlanarPose from = world_.robot();
-    const double speed = goal.straight_speed > 0.0f ? goal.straight_speed : settings_.speed;
+    const double speed = speedOrElse(goal.straight_speed, settings_.speed);
     const PlanarPose to{from.x - goal.straight_dist * std::cos(from.yaw),
                         from.y - goal.straight_dist * std::sin(from.yaw), from.yaw};
+    requireOnMap(to, "back-up end");
+    const int steps = stepsOf(std::abs(goal.straight_dist) / speed);
     narrate("straight_controller",
             fmt::format("backs up {} at {:.2f} m/s", metres(goal.straight_dist), speed));
-    return motion("straight_controller", run, to, goal.straight_dist / speed);
+    return motion("straight_controller", run, to, steps);
   }
 
   GoalEnding<action::Controller> wait(const action::Controller::Goal& goal,
                                       GoalRun<action::Controller>& run) {
     const double seconds = goal.wait_time / 1e6;
+    const int steps = stepsOf(seconds);
     narrate("wait_controller", fmt::format("waits {:.2f} s", seconds));
-    return motion("wait_controller", run, world_.robot(), seconds);
+    return motion("wait_controller", run, world_.robot(), steps);
   }
 
   GoalEnding<action::Controller> spinBy(const action::Controller::Goal& goal,
                                         GoalRun<action::Controller>& run) {
     PlanarPose to = world_.robot();
     to.yaw += goal.spin_dist;
+    requireOnMap(to, "spin end");
+    const int steps = stepsOf(std::abs(goal.spin_dist) / settings_.turn_rate);
     narrate("recovery_spin_controller", "spins " + radians(goal.spin_dist));
-    return motion("recovery_spin_controller", run, to,
-                  std::abs(goal.spin_dist) / settings_.turn_rate);
+    return motion("recovery_spin_controller", run, to, steps);
   }
 
   GoalEnding<action::LiftFree> checkLift(const action::LiftFree::Goal& goal,
                                          GoalRun<action::LiftFree>& run) {
+    requireOnMap(toPlanarPose(goal.goal_pose), "lift pose");
     const std::string lift = "lift at " + describe(toPlanarPose(goal.goal_pose));
     if (auto ending =
             stoppedOrFaulted("is_global_free", run, lift + " cannot be checked", kThinkingTime)) {
@@ -280,6 +319,7 @@ class Behaviours {
 
   GoalEnding<action::FuzzyLiftFree> checkLiftFuzzily(const action::FuzzyLiftFree::Goal& goal,
                                                      GoalRun<action::FuzzyLiftFree>& run) {
+    requireOnMap(toPlanarPose(goal.goal_pose), "lift pose");
     const std::string lift =
         fmt::format("lift frame of {} points around {}", goal.lift_polygon.points.size(),
                     describe(toPlanarPose(goal.goal_pose)));
@@ -296,6 +336,7 @@ class Behaviours {
 
   GoalEnding<action::ForceGlobalPath> forcePath(const action::ForceGlobalPath::Goal& goal,
                                                 GoalRun<action::ForceGlobalPath>& run) {
+    requireOnMap(toPlanarPose(goal.goal_pose), "goal pose");
     if (auto ending =
             stoppedOrFaulted("force_global_path", run, "cannot force a path", kThinkingTime)) {
       return *ending;
@@ -317,6 +358,7 @@ class Behaviours {
 
   GoalEnding<action::CropPathPoint> crop(const action::CropPathPoint::Goal& goal,
                                          GoalRun<action::CropPathPoint>& run) {
+    requireOnMap(toPlanarPose(goal.goal_pose), "goal pose");
     if (auto ending = stoppedOrFaulted("crop_path_pose", run, "cannot crop", kThinkingTime)) {
       return *ending;
     }
@@ -334,21 +376,13 @@ class Behaviours {
   }
 
  private:
-  static double pathLength(const PoseList& path) {
-    double length = 0.0;
-    for (size_t index = 1; index < path.size(); ++index) {
-      length += distance(toPlanarPose(path[index - 1]), toPlanarPose(path[index]));
-    }
-    return length;
-  }
-
   GoalEnding<action::Controller> motion(const std::string& who, GoalRun<action::Controller>& run,
-                                        const PlanarPose& to, double seconds) {
+                                        const PlanarPose& to, int steps) {
     if (auto ending = stoppedOrFaulted(who, run, "cannot move", std::chrono::milliseconds(0))) {
       return *ending;
     }
     GoalEnding<action::Controller> ending;
-    ending.succeeded = moveSmoothly(world_, run, to, seconds);
+    ending.succeeded = moveSmoothly(world_, run, to, steps);
     return ending;
   }
 

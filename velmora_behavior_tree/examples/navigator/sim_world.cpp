@@ -61,9 +61,43 @@ geometry_msgs::msg::Polygon squareAround(const PlanarPose& centre, double half_s
   return square;
 }
 
+void requireOnMap(const PlanarPose& pose, const std::string& what) {
+  const std::string named =
+      fmt::format("{} ({:g}, {:g}, yaw {:g})", what, pose.x, pose.y, pose.yaw);
+  if (!std::isfinite(pose.x) || !std::isfinite(pose.y) || !std::isfinite(pose.yaw)) {
+    throw UnhonourableGoal(named + " is not a finite pose");
+  }
+  if (!kMapCoordinates.holds(pose.x) || !kMapCoordinates.holds(pose.y)) {
+    throw UnhonourableGoal(
+        fmt::format("{} is off the map (x and y from {} m)", named, kMapCoordinates.text));
+  }
+}
+
+double speedOrElse(double named, double otherwise) {
+  if (named <= 0.0) {
+    return otherwise;
+  }
+  if (!kSpeeds.holds(named)) {
+    throw UnhonourableGoal(fmt::format("speed {:g} m/s is outside {} m/s", named, kSpeeds.text));
+  }
+  return named;
+}
+
+int motionSteps(double seconds, double period_seconds) {
+  if (!(seconds >= 0.0 && seconds <= kMaxMotionSeconds)) {
+    throw UnhonourableGoal(
+        fmt::format("a motion of {:g} s is not one from 0 to {:g} s", seconds, kMaxMotionSeconds));
+  }
+  return std::max(1, static_cast<int>(std::ceil(seconds / period_seconds)));
+}
+
 std::vector<geometry_msgs::msg::PoseStamped> straightPath(const PlanarPose& from,
                                                           const PlanarPose& to, double spacing) {
   const double length = distance(from, to);
+  if (!(length <= kMaxPathLength)) {
+    throw UnhonourableGoal(fmt::format("a path of {:g} m is longer than the {:g} m planned here",
+                                       length, kMaxPathLength));
+  }
   const double heading = length > 0.0 ? headingFromTo(from, to) : to.yaw;
   const int steps = std::max(1, static_cast<int>(std::ceil(length / spacing)));
   std::vector<geometry_msgs::msg::PoseStamped> poses;

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "geometry_msgs/msg/polygon.hpp"
 #include "geometry_msgs/msg/pose_stamped.hpp"
 #include "planar_pose.hpp"
+#include "robot_limits.hpp"
 
 namespace velmora::demo {
 
@@ -30,8 +32,28 @@ double angleDifference(double target, double current);
 // The axis-aligned square of side 2 * half_side centred on `centre`, corners counter-clockwise.
 geometry_msgs::msg::Polygon squareAround(const PlanarPose& centre, double half_side);
 
-// Poses from `from` to `to` every `spacing` metres; each faces along the line, the last one
-// takes the yaw of `to`.
+// A goal the simulated robot cannot honour: its server aborts it, says why (what()) and serves
+// the next goal. Any client can send one: on a real ROS 2 the servers are reachable by all.
+class UnhonourableGoal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws UnhonourableGoal, naming the pose as `what`, unless x, y and yaw are finite and x and y
+// lie on the map.
+void requireOnMap(const PlanarPose& pose, const std::string& what);
+
+// The speed a goal names, or `otherwise` where it names none (0 or less); throws
+// UnhonourableGoal for a speed outside kSpeeds or not a number.
+double speedOrElse(double named, double otherwise);
+
+// The number of `period`-long steps that make up `seconds`, at least one; throws
+// UnhonourableGoal unless 0 <= seconds <= kMaxMotionSeconds.
+int motionSteps(double seconds, double period_seconds);
+
+// Poses from `from` to `to` (both on the map) every `spacing` metres; each faces along the
+// line, the last one takes the yaw of `to`. Throws UnhonourableGoal for a line longer than
+// kMaxPathLength.
 std::vector<geometry_msgs::msg::PoseStamped> straightPath(const PlanarPose& from,
                                                           const PlanarPose& to, double spacing);
 

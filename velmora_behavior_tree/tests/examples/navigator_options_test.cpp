@@ -86,12 +86,19 @@ TEST(NavigatorOptions, BadInputIsRejectedWithAMessageNamingIt) {
       {{"--goal", "1,north"}, "--goal y: 'north' is not a number"},
       {{"--goal", "1,2;"}, "--goal: '' is not x,y or x,y,yaw"},
       {{"--goal", "nan,1"}, "--goal x: 'nan' is not a number"},
-      {{"--speed", "0"}, "--speed: must be above 0"},
+      {{"--goal", "1e9,0"}, "--goal x: '1e9' is not a number from -10000 to 10000"},
+      {{"--goal", "0,-10000.5"}, "--goal y: '-10000.5' is not a number from -10000 to 10000"},
+      {{"--goal", "1,2,7"}, "--goal yaw: '7' is not a number from -2pi to 2pi"},
+      {{"--goal", "1,2,-inf"}, "--goal yaw: '-inf' is not a number from -2pi to 2pi"},
+      {{"--speed", "0"}, "--speed: '0' is not a number from 0.01 to 10"},
+      {{"--speed", "1e-9"}, "--speed: '1e-9' is not a number from 0.01 to 10"},
+      {{"--speed", "1e308"}, "--speed: '1e308' is not a number from 0.01 to 10"},
       {{"--run-mode", "1.5"}, "--run-mode: '1.5' is not a whole number from 0 to 100000"},
       {{"--groot", "1666"}, "--groot: '1666' is not PUBLISHER_PORT,SERVER_PORT"},
       {{"--groot", "1666,70000"}, "--groot server port: '70000' is not a whole number"},
       {{"--log-level", "verbose"}, "--log-level: unknown level 'verbose'"},
-      {{"--cancel-after", "-1"}, "--cancel-after: must not be negative"},
+      {{"--cancel-after", "-1"}, "--cancel-after: '-1' is not a number from 0 to 86400"},
+      {{"--cancel-after", "1e10"}, "--cancel-after: '1e10' is not a number from 0 to 86400"},
       {{"--server-timeout", "5"}, "--server-timeout: '5' is not a whole number from 10"},
       {{"--fail", "global_planning"}, "--fail: 'global_planning' is not server:mode[:count]"},
       {{"--fail", "planner:abort"}, "--fail: unknown server 'planner'"},
@@ -117,6 +124,17 @@ TEST(NavigatorOptions, BadInputIsRejectedWithAMessageNamingIt) {
   }
 }
 
+TEST(NavigatorOptions, NumbersOnTheEdgeOfTheirRangeAreTaken) {
+  const NavigatorOptions options = parse(
+      {"--goal", "10000,-10000,-6.28;-10000,10000,6.28", "--speed", "0.01", "--cancel-after", "0"});
+  ASSERT_EQ(options.goals.size(), 2u);
+  EXPECT_DOUBLE_EQ(options.goals[0].x, 10000.0);
+  EXPECT_DOUBLE_EQ(options.goals[1].y, 10000.0);
+  EXPECT_DOUBLE_EQ(options.speed, 0.01);
+  EXPECT_DOUBLE_EQ(options.cancel_after_seconds.value_or(-1.0), 0.0);
+  EXPECT_DOUBLE_EQ(parse({"--speed", "10", "--cancel-after", "86400"}).speed, 10.0);
+}
+
 TEST(NavigatorOptions, ServerPlacementFlagsOverrideTheBuildDefault) {
   const NavigatorOptions external =
       parse({"--external-servers", "--speed", "0.5", "--server-timeout", "300"});
@@ -140,6 +158,16 @@ TEST(SimRobotOptions, EveryOptionReachesTheSimulation) {
   EXPECT_FALSE(options.help);
   EXPECT_TRUE(parseSimRobotOptions({"--help"}).help);
 
+  EXPECT_DOUBLE_EQ(parseSimRobotOptions({"--speed", "10"}).settings.speed, 10.0);
+  for (const std::string speed : {"0", "10.5", "1e308", "nan"}) {
+    try {
+      parseSimRobotOptions({"--speed", speed});
+      ADD_FAILURE() << "accepted --speed " << speed;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(error.what(), "--speed: '" + speed + "' is not a number from 0.01 to 10");
+    }
+  }
+
   // The navigator's own options are no business of the servers.
   for (const std::string option : {"--goal", "--tree", "--external-servers"}) {
     EXPECT_THROW(parseSimRobotOptions({option, "x"}), std::invalid_argument) << option;
@@ -151,6 +179,17 @@ TEST(SimRobotOptions, GoneServersAreLeftOutOfTheStartedOnes) {
   EXPECT_EQ(started.size(), simulatedServerNames().size() - 1);
   EXPECT_EQ(std::count(started.begin(), started.end(), "map_mark"), 0);
   EXPECT_EQ(started.front(), "global_planning");
+}
+
+TEST(NavigatorOptions, HelpGivesTheRangeOfEveryNumber) {
+  for (const std::string range : {"-10000 to 10000", "-2pi to 2pi", "0 to 100000", "0.01 to 10",
+                                  "0 to 86400", "10 to 60000", "1 to 65535", "1 to 1000000"}) {
+    EXPECT_NE(usageText().find(range), std::string::npos) << range;
+  }
+  for (const std::string range : {"0.01 to 10", "1 to 1000000", "10 to 60000", "-10000 to 10000 m",
+                                  "30000 m or 200000 poses"}) {
+    EXPECT_NE(simRobotUsageText().find(range), std::string::npos) << range;
+  }
 }
 
 TEST(NavigatorOptions, HelpIsRecognisedAndNamesEveryServer) {

@@ -91,6 +91,9 @@ struct BadCommandLine {
 TEST(NavigatorCommandLine, BadInputNamesTheProblemAndExitsThree) {
   const std::vector<BadCommandLine> cases = {
       {{"--goal", "1;2"}, "--goal: '1' is not x,y or x,y,yaw"},
+      {{"--goal", "1e9,0"}, "--goal x: '1e9' is not a number from -10000 to 10000"},
+      {{"--speed", "1e-9"}, "--speed: '1e-9' is not a number from 0.01 to 10"},
+      {{"--cancel-after", "1e10"}, "--cancel-after: '1e10' is not a number from 0 to 86400"},
       {{"--fail", "planner:abort"}, "--fail: unknown server 'planner'"},
       {{"--tree", "/nonexistent/tree.xml"}, "cannot build the tree from /nonexistent/tree.xml"},
       {{"--frobnicate"}, "unknown option '--frobnicate'"},

@@ -59,6 +59,7 @@ TEST(SimRobotProcess, BadCommandLineNamesTheProblemAndExitsThree) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--goal", "1,2"}, "velmora_sim_robot: unknown option '--goal'"},
       {{"--fail", "planner:abort"}, "velmora_sim_robot: --fail: unknown server 'planner'"},
+      {{"--speed", "1e308"}, "velmora_sim_robot: --speed: '1e308' is not a number from 0.01 to 10"},
   };
   for (const auto& [arguments, message] : cases) {
     const ProgramRun run = runSimRobot(arguments);
@@ -70,7 +71,16 @@ TEST(SimRobotProcess, BadCommandLineNamesTheProblemAndExitsThree) {
 }
 
 // Nothing serves this navigator: with the bundled layer nothing crosses processes, and a real
-// ROS 2 test run keeps each test on a domain of its own.
+// ROS 2 test run keeps each test on a domain of its own. The hint says which of the two it is.
+#if VELMORA_ROS_WITHIN_ONE_PROCESS
+constexpr char kMissingServerHint[] =
+    "(this build's ROS 2 layer reaches servers only inside its own process: no other process,\n"
+    "  velmora_sim_robot included, can serve it; use --in-process-servers";
+#else
+constexpr char kMissingServerHint[] =
+    "(with --external-servers the robot's servers must already run, for example in "
+    "velmora_sim_robot)";
+#endif
 TEST(NavigatorExternalServers, WithoutServersStopsBeforeTheRunWithExitThree) {
   const ProgramRun run = runNavigator({"--external-servers", "--tree", treeFile("navigate.xml")});
 
@@ -80,7 +90,7 @@ TEST(NavigatorExternalServers, WithoutServersStopsBeforeTheRunWithExitThree) {
                       {"Navigator: using the servers of another process",
                        "\"global_planning\" action server not available after waiting for 1 s",
                        "cannot build the tree from", "Action server global_planning not available",
-                       "with --external-servers the robot's servers must already run"}),
+                       kMissingServerHint}),
       "")
       << run.output;
   EXPECT_EQ(run.output.find("[sim "), std::string::npos) << run.output;
