@@ -13,7 +13,9 @@
 # and trees at the same places relative to each other.
 #
 #   velmora_install_program(<target>)  builds and installs an executable where programs go
-#   velmora_package()                   the package's exports; called last
+#   velmora_package()                   the package's exports and the velmora_programs target
+#                                       (every installed program and plugin, so everything
+#                                       `cmake --install` copies); called last
 include_guard(GLOBAL)
 
 set(VELMORA_INSTALL_TREES_DIR "share/${PROJECT_NAME}/trees")
@@ -34,6 +36,16 @@ function(velmora_install_program target)
     INSTALL_RPATH "$ORIGIN/${libdir_from_programs}"
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/${VELMORA_INSTALL_PROGRAM_DIR}")
   install(TARGETS ${target} RUNTIME DESTINATION "${VELMORA_INSTALL_PROGRAM_DIR}")
+  set_property(GLOBAL APPEND PROPERTY VELMORA_PROGRAMS ${target})
+endfunction()
+
+# What the install copies that the programs do not link: the plugins, opened at run time. The
+# libraries come with the programs that link them.
+function(_velmora_programs_target)
+  get_property(programs GLOBAL PROPERTY VELMORA_PROGRAMS)
+  get_property(plugins GLOBAL PROPERTY VELMORA_PLUGINS)
+  add_custom_target(velmora_programs)
+  add_dependencies(velmora_programs ${programs} ${plugins})
 endfunction()
 
 function(_velmora_relocatable_package)
@@ -62,6 +74,7 @@ endfunction()
 
 # ament_package() belongs to the top-level directory, hence a macro.
 macro(velmora_package)
+  _velmora_programs_target()
   if(VELMORA_BUNDLED_ROS)
     _velmora_relocatable_package()
   else()

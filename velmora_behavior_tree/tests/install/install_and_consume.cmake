@@ -17,6 +17,40 @@ function(run_step what)
   set(step_output "${out}" PARENT_SCOPE)
 endfunction()
 
+# The targets each `target_link_libraries(<target> PRIVATE ...)` of `file` links, one call per
+# element of `out`, separated by commas.
+function(linked_targets out file target)
+  file(READ "${file}" text)
+  string(REGEX MATCHALL "target_link_libraries\\(${target} PRIVATE[^)]*\\)" calls "${text}")
+  set(lists "")
+  foreach(call IN LISTS calls)
+    string(REGEX REPLACE "^target_link_libraries\\(${target} PRIVATE|\\)$" "" linked "${call}")
+    string(REGEX REPLACE "[ \t\r\n]+" ";" linked "${linked}")
+    list(REMOVE_ITEM linked "")
+    list(JOIN linked " " linked)
+    list(APPEND lists "${linked}")
+  endforeach()
+  list(JOIN lists "," lists)
+  set(${out} "${lists}" PARENT_SCOPE)
+endfunction()
+
+# The README's navigator snippets (a bare machine, a ROS 2 workspace) link exactly what the
+# consumer, a navigator that creates its node, links: the build below proves them enough.
+linked_targets(consumer_links "${CONSUMER_SOURCE_DIR}/CMakeLists.txt" install_consumer)
+linked_targets(readme_links "${PROJECT_SOURCE_DIR}/README.md" my_navigator)
+string(REPLACE "," ";" readme_links "${readme_links}")
+list(LENGTH readme_links readme_snippets)
+if(readme_snippets LESS 2)
+  message(FATAL_ERROR "README.md: ${readme_snippets} navigator snippets found, 2 expected "
+                      "(a bare machine, a ROS 2 workspace)")
+endif()
+foreach(snippet IN LISTS readme_links)
+  if(NOT snippet STREQUAL consumer_links)
+    message(FATAL_ERROR "README.md: a navigator snippet links \"${snippet}\", the consumer "
+                        "\"${consumer_links}\"")
+  endif()
+endforeach()
+
 set(staged "${SCRATCH_DIR}/staged")
 set(prefix "${SCRATCH_DIR}/prefix")
 set(consumer_build "${SCRATCH_DIR}/consumer")
