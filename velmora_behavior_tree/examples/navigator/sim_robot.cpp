@@ -103,31 +103,6 @@ std::optional<GoalEnding<ActionT>> stoppedOrFaulted(const std::string& who, Goal
   return std::nullopt;
 }
 
-double pathLength(const PoseList& path) {
-  double length = 0.0;
-  for (size_t index = 1; index < path.size(); ++index) {
-    length += distance(toPlanarPose(path[index - 1]), toPlanarPose(path[index]));
-  }
-  return length;
-}
-
-// Throws UnhonourableGoal unless every pose of `poses` (named `what`) is on the map and the
-// whole is no longer than a planner plans.
-void requireFollowable(const PoseList& poses, const std::string& what) {
-  if (poses.size() > kMaxPathPoses) {
-    throw UnhonourableGoal(fmt::format("a {} of {} poses is longer than the {} followed here", what,
-                                       poses.size(), kMaxPathPoses));
-  }
-  for (size_t index = 0; index < poses.size(); ++index) {
-    requireOnMap(toPlanarPose(poses[index]), fmt::format("{} pose {}", what, index));
-  }
-  const double length = pathLength(poses);
-  if (length > kMaxPathLength) {
-    throw UnhonourableGoal(fmt::format("a {} of {:g} m is longer than the {:g} m followed here",
-                                       what, length, kMaxPathLength));
-  }
-}
-
 class Behaviours {
  public:
   Behaviours(SimWorld& world, const SimSettings& settings) : world_(world), settings_(settings) {}

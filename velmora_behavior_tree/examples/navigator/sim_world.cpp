@@ -91,6 +91,30 @@ int motionSteps(double seconds, double period_seconds) {
   return std::max(1, static_cast<int>(std::ceil(seconds / period_seconds)));
 }
 
+double pathLength(const std::vector<geometry_msgs::msg::PoseStamped>& path) {
+  double length = 0.0;
+  for (size_t index = 1; index < path.size(); ++index) {
+    length += distance(toPlanarPose(path[index - 1]), toPlanarPose(path[index]));
+  }
+  return length;
+}
+
+void requireFollowable(const std::vector<geometry_msgs::msg::PoseStamped>& poses,
+                       const std::string& what) {
+  if (poses.size() > kMaxPathPoses) {
+    throw UnhonourableGoal(fmt::format("a {} of {} poses is longer than the {} followed here", what,
+                                       poses.size(), kMaxPathPoses));
+  }
+  for (size_t index = 0; index < poses.size(); ++index) {
+    requireOnMap(toPlanarPose(poses[index]), fmt::format("{} pose {}", what, index));
+  }
+  const double length = pathLength(poses);
+  if (length > kMaxPathLength) {
+    throw UnhonourableGoal(fmt::format("a {} of {:g} m is longer than the {:g} m followed here",
+                                       what, length, kMaxPathLength));
+  }
+}
+
 std::vector<geometry_msgs::msg::PoseStamped> straightPath(const PlanarPose& from,
                                                           const PlanarPose& to, double spacing) {
   const double length = distance(from, to);

@@ -51,6 +51,14 @@ double speedOrElse(double named, double otherwise);
 // UnhonourableGoal unless 0 <= seconds <= kMaxMotionSeconds.
 int motionSteps(double seconds, double period_seconds);
 
+// The length of the polyline through `path`, in metres.
+double pathLength(const std::vector<geometry_msgs::msg::PoseStamped>& path);
+
+// Throws UnhonourableGoal unless every pose of `poses` (called a `what`) is on the map and the
+// whole is no longer than kMaxPathLength and kMaxPathPoses.
+void requireFollowable(const std::vector<geometry_msgs::msg::PoseStamped>& poses,
+                       const std::string& what);
+
 // Poses from `from` to `to` (both on the map) every `spacing` metres; each faces along the
 // line, the last one takes the yaw of `to`. Throws UnhonourableGoal for a line longer than
 // kMaxPathLength.

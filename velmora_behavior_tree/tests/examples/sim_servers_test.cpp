@@ -40,6 +40,10 @@ std::string what(const std::function<void()>& call) {
   return "(nothing thrown)";
 }
 
+geometry_msgs::msg::PoseStamped at(double x, double y) {
+  return toPoseStamped(PlanarPose{x, y, 0.0});
+}
+
 TEST(SimPathMath, RefusesWhatItsCountsCannotHold) {
   EXPECT_EQ(what([] {
               straightPath({0, 0, 0}, {1e9, 0, 0}, 0.25);
@@ -75,14 +79,15 @@ TEST(SimPathMath, NamesThePoseOffTheMapOrNotFinite) {
             "spin target (0, 1, yaw nan) is not a finite pose");
   EXPECT_EQ(what([] { requireOnMap({-10000, 10000, 6.2}, "goal pose"); }), "(nothing thrown)");
 
+  EXPECT_EQ(what([] { requireFollowable(std::vector(kMaxPathPoses + 1, at(0, 0)), "path"); }),
+            "a path of 200001 poses is longer than the 200000 followed here");
+  EXPECT_EQ(what([] { requireFollowable(std::vector(kMaxPathPoses, at(0, 0)), "path"); }),
+            "(nothing thrown)");
+
   EXPECT_DOUBLE_EQ(speedOrElse(0.0, 1.5), 1.5);  // a goal that names no speed
   EXPECT_DOUBLE_EQ(speedOrElse(10.0, 1.5), 10.0);
   EXPECT_EQ(what([] { speedOrElse(1e-9, 1.5); }), "speed 1e-09 m/s is outside 0.01 to 10 m/s");
   EXPECT_EQ(what([] { speedOrElse(kNaN, 1.5); }), "speed nan m/s is outside 0.01 to 10 m/s");
-}
-
-geometry_msgs::msg::PoseStamped at(double x, double y) {
-  return toPoseStamped(PlanarPose{x, y, 0.0});
 }
 
 action::Controller::Goal following(std::vector<geometry_msgs::msg::PoseStamped> poses,
@@ -245,11 +250,6 @@ TEST_F(SimServers, AbortAGoalTheyCannotHonourSayWhyAndServeTheNext) {
        },
        {"[sim control_to_goal] path pose 1 (0, 20000, yaw 0)" + off_map},
        [&] { return follow(following({at(0.5, 0)}, 2.0f)); }},
-      {"path of too many poses",
-       [&] { return follow(following(std::vector(kMaxPathPoses + 1, at(0, 0)))); },
-       {"[sim control_to_goal] a path of 200001 poses is longer than the 200000 followed here: "
-        "aborts"},
-       [&] { return follow(following({at(0, 0)})); }},
       {"path too long",
        [&] {
          return follow(following({at(0, 0), at(10000, 0), at(0, 0), at(10000, 0), at(0, 0)}));
