@@ -138,28 +138,28 @@ std::string usageText() {
          "  --tree FILE             tree XML to run, a relative FILE from the working directory\n"
          "                          (default: navigate.xml, installed with the program)\n"
          "  --goal X,Y[,YAW][;...]  goal poses (default 2,1): X and Y in metres, " +
-         std::string(kMapCoordinates.text) +
+         kMapCoordinates.text() +
          ",\n"
          "                          YAW in radians, " +
-         kGoalYaw.text +
+         kGoalYaw.text() +
          "\n"
          "  --run-mode N            first value of the blackboard entry run_mode, " +
-         rangeText(kRunModes) +
+         kRunModes.text() +
          "\n"
          "                          (default 0)\n"
          "  --speed M_PER_S         speed limit handed to the planners, which the simulated\n"
          "                          robot drives at, " +
-         kSpeeds.text +
+         kSpeeds.text() +
          " (default 1.0)\n"
          "  --cancel-after SECONDS  cancel the task after this time, " +
-         kCancelDelays.text +
+         kCancelDelays.text() +
          "\n"
          "  --server-timeout MS     how long nodes wait for a server to accept, " +
-         rangeText(kServerTimeouts) +
+         kServerTimeouts.text() +
          "\n"
          "                          (default 1000)\n"
          "  --groot PUB,SRV         attach a Groot monitor on these ZMQ ports, " +
-         rangeText(kPorts) +
+         kPorts.text() +
          "\n"
          "  --log-level LEVEL       trace, debug, info, warning, error or critical\n"
          "  --journal               also log to the systemd journal\n"
@@ -170,7 +170,7 @@ std::string usageText() {
          ")\n"
          "With in-process servers only:\n"
          "  --fail SERVER:MODE[:N]  make a server misbehave for N goals, " +
-         rangeText(kFaultCounts) +
+         kFaultCounts.text() +
          " (default 1);\n"
          "                          MODE is abort, reject, silent or gone; comma-separated\n"
          "Signals: SIGINT/SIGTERM stop the tree (exit 0), SIGUSR1 pauses and resumes it.\n"

@@ -31,13 +31,9 @@ double parseNumber(const std::string& text, const std::string& what, const Numbe
   char* end = nullptr;
   const double value = std::strtod(begin, &end);
   if (text.empty() || end != begin + text.size() || !range.holds(value)) {
-    throw std::invalid_argument(what + ": '" + text + "' is not a number from " + range.text);
+    throw std::invalid_argument(what + ": '" + text + "' is not a number from " + range.text());
   }
   return value;
-}
-
-std::string rangeText(const WholeRange& range) {
-  return std::to_string(range.low) + " to " + std::to_string(range.high);
 }
 
 long parseInteger(const std::string& text, const std::string& what, const WholeRange& range) {
@@ -46,7 +42,7 @@ long parseInteger(const std::string& text, const std::string& what, const WholeR
   const long value = std::strtol(begin, &end, 10);
   if (text.empty() || end != begin + text.size() || value < range.low || value > range.high) {
     throw std::invalid_argument(what + ": '" + text + "' is not a whole number from " +
-                                rangeText(range));
+                                range.text());
   }
   return value;
 }

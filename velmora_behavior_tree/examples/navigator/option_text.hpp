@@ -26,10 +26,10 @@ double parseNumber(const std::string& text, const std::string& what, const Numbe
 struct WholeRange {
   long low;
   long high;
-};
 
-// "0 to 100000": how --help and the refusals say a range.
-std::string rangeText(const WholeRange& range);
+  // "0 to 100000": how --help and the refusals say the range.
+  std::string text() const { return std::to_string(low) + " to " + std::to_string(high); }
+};
 
 long parseInteger(const std::string& text, const std::string& what, const WholeRange& range);
 

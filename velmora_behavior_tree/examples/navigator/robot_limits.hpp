@@ -3,28 +3,36 @@
 // integer); everything outside is refused before it is used.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace velmora::demo {
 
-// A closed range of numbers and how the programs say it in --help and in their refusals.
+// A closed range of numbers.
 struct NumberRange {
   double low;
   double high;
-  const char* text;
+  const char* spoken = nullptr;  // for bounds that read better as words than as digits
 
   bool holds(double value) const { return value >= low && value <= high; }  // false for NaN
+
+  // "0.01 to 10": how --help and the refusals say the range.
+  std::string text() const {
+    return spoken != nullptr ? spoken : fmt::format("{:g} to {:g}", low, high);
+  }
 };
 
 // x and y of every pose, metres from the map origin.
-inline constexpr NumberRange kMapCoordinates{-10000.0, 10000.0, "-10000 to 10000"};
+inline constexpr NumberRange kMapCoordinates{-10000.0, 10000.0};
 // The yaw of a goal pose, radians: up to one turn either way.
 inline constexpr NumberRange kGoalYaw{-2.0 * M_PI, 2.0 * M_PI, "-2pi to 2pi"};
 // Driving speed, metres per second.
-inline constexpr NumberRange kSpeeds{0.01, 10.0, "0.01 to 10"};
+inline constexpr NumberRange kSpeeds{0.01, 10.0};
 // --cancel-after, seconds: up to one day.
-inline constexpr NumberRange kCancelDelays{0.0, 86400.0, "0 to 86400"};
+inline constexpr NumberRange kCancelDelays{0.0, 86400.0};
 
 // The longest path a simulated planner plans or controller follows, in metres and in poses: a
 // straight line across the map's diagonal (28.3 km, 113,139 poses) fits.

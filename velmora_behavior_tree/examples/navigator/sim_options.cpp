@@ -104,23 +104,23 @@ std::string simRobotUsageText() {
          "Runs the simulated robot's servers until SIGINT or SIGTERM, for a velmora_navigator\n"
          "started with --external-servers.\n"
          "  --speed M_PER_S         speed of the robot for goals that name none, " +
-         std::string(kSpeeds.text) +
+         kSpeeds.text() +
          "\n"
          "                          (default 1.0)\n"
          "  --fail SERVER:MODE[:N]  make a server misbehave for N goals, " +
-         rangeText(kFaultCounts) +
+         kFaultCounts.text() +
          " (default 1);\n"
          "                          MODE is abort, reject, silent or gone; comma-separated\n"
          "  --server-timeout MS     the navigator's --server-timeout, " +
-         rangeText(kServerTimeouts) +
+         kServerTimeouts.text() +
          ": a silent\n"
          "                          server holds a goal request 500 ms longer (default 1000)\n"
          "Prints \"[sim] servers ready: ...\" once its servers are up. The servers abort a goal\n"
          "they cannot honour and say why: a pose off the map (x and y from " +
-         std::string(kMapCoordinates.text) +
+         kMapCoordinates.text() +
          " m),\n"
          "a speed outside " +
-         kSpeeds.text +
+         kSpeeds.text() +
          fmt::format(" m/s, a path over {:g} m or {} poses.\n", kMaxPathLength, kMaxPathPoses) +
          "Exit code: 0 stopped by SIGINT or SIGTERM, 3 could not start.\n"
          "Servers: " +

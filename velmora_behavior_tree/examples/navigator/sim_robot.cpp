@@ -280,8 +280,9 @@ class Behaviours {
 
   GoalEnding<action::LiftFree> checkLift(const action::LiftFree::Goal& goal,
                                          GoalRun<action::LiftFree>& run) {
-    requireOnMap(toPlanarPose(goal.goal_pose), "lift pose");
-    const std::string lift = "lift at " + describe(toPlanarPose(goal.goal_pose));
+    const PlanarPose lift_pose = toPlanarPose(goal.goal_pose);
+    requireOnMap(lift_pose, "lift pose");
+    const std::string lift = "lift at " + describe(lift_pose);
     if (auto ending =
             stoppedOrFaulted("is_global_free", run, lift + " cannot be checked", kThinkingTime)) {
       return *ending;
@@ -294,10 +295,10 @@ class Behaviours {
 
   GoalEnding<action::FuzzyLiftFree> checkLiftFuzzily(const action::FuzzyLiftFree::Goal& goal,
                                                      GoalRun<action::FuzzyLiftFree>& run) {
-    requireOnMap(toPlanarPose(goal.goal_pose), "lift pose");
-    const std::string lift =
-        fmt::format("lift frame of {} points around {}", goal.lift_polygon.points.size(),
-                    describe(toPlanarPose(goal.goal_pose)));
+    const PlanarPose lift_pose = toPlanarPose(goal.goal_pose);
+    requireOnMap(lift_pose, "lift pose");
+    const std::string lift = fmt::format("lift frame of {} points around {}",
+                                         goal.lift_polygon.points.size(), describe(lift_pose));
     if (auto ending = stoppedOrFaulted("is_fuzzy_global_free", run, lift + " cannot be checked",
                                        kThinkingTime)) {
       return *ending;
@@ -311,35 +312,35 @@ class Behaviours {
 
   GoalEnding<action::ForceGlobalPath> forcePath(const action::ForceGlobalPath::Goal& goal,
                                                 GoalRun<action::ForceGlobalPath>& run) {
-    requireOnMap(toPlanarPose(goal.goal_pose), "goal pose");
+    const PlanarPose target = toPlanarPose(goal.goal_pose);
+    requireOnMap(target, "goal pose");
     if (auto ending =
             stoppedOrFaulted("force_global_path", run, "cannot force a path", kThinkingTime)) {
       return *ending;
     }
     velmora_nav_protocol::msg::PathSegment segment;
     segment.header.frame_id = "map";
-    segment.poses = straightPath(world_.robot(), toPlanarPose(goal.goal_pose), kPathSpacing);
+    segment.poses = straightPath(world_.robot(), target, kPathSpacing);
     GoalEnding<action::ForceGlobalPath> ending;
     ending.result.success = true;
     ending.result.plan.header.frame_id = "map";
     ending.result.plan.text = "forced into the lift";
     ending.result.plan.segments = {segment};
-    narrate(
-        "force_global_path",
-        fmt::format("forces {} poses to {} through a lift frame of {} points", segment.poses.size(),
-                    describe(toPlanarPose(goal.goal_pose)), goal.lift_polygon.points.size()));
+    narrate("force_global_path",
+            fmt::format("forces {} poses to {} through a lift frame of {} points",
+                        segment.poses.size(), describe(target), goal.lift_polygon.points.size()));
     return ending;
   }
 
   GoalEnding<action::CropPathPoint> crop(const action::CropPathPoint::Goal& goal,
                                          GoalRun<action::CropPathPoint>& run) {
-    requireOnMap(toPlanarPose(goal.goal_pose), "goal pose");
+    const PlanarPose target = toPlanarPose(goal.goal_pose);
+    requireOnMap(target, "goal pose");
     if (auto ending = stoppedOrFaulted("crop_path_pose", run, "cannot crop", kThinkingTime)) {
       return *ending;
     }
     GoalEnding<action::CropPathPoint> ending;
     const PlanarPose robot = world_.robot();
-    const PlanarPose target = toPlanarPose(goal.goal_pose);
     const double gap = distance(robot, target);
     const double share = gap > kCropDistance ? (gap - kCropDistance) / gap : 0.0;
     const PlanarPose cropped{robot.x + share * (target.x - robot.x),

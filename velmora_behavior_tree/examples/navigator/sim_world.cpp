@@ -69,7 +69,7 @@ void requireOnMap(const PlanarPose& pose, const std::string& what) {
   }
   if (!kMapCoordinates.holds(pose.x) || !kMapCoordinates.holds(pose.y)) {
     throw UnhonourableGoal(
-        fmt::format("{} is off the map (x and y from {} m)", named, kMapCoordinates.text));
+        fmt::format("{} is off the map (x and y from {} m)", named, kMapCoordinates.text()));
   }
 }
 
@@ -78,7 +78,7 @@ double speedOrElse(double named, double otherwise) {
     return otherwise;
   }
   if (!kSpeeds.holds(named)) {
-    throw UnhonourableGoal(fmt::format("speed {:g} m/s is outside {} m/s", named, kSpeeds.text));
+    throw UnhonourableGoal(fmt::format("speed {:g} m/s is outside {} m/s", named, kSpeeds.text()));
   }
   return named;
 }

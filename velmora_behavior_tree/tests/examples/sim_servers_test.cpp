@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "navigator_process.hpp"
 #include "rclcpp/rclcpp.hpp"
 #include "rclcpp_action/rclcpp_action.hpp"
 #include "sim_robot.hpp"
@@ -206,17 +206,7 @@ class SimServers : public ::testing::Test {
 bool saidOnOneLine(const std::string& text, const std::vector<std::string>& fragments) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
-    size_t from = 0;
-    bool all = true;
-    for (const auto& fragment : fragments) {
-      from = line.find(fragment, from);
-      if (from == std::string::npos) {
-        all = false;
-        break;
-      }
-      from += fragment.size();
-    }
-    if (all) {
+    if (velmora::testing::firstOutOfOrder(line, fragments).empty()) {
       return true;
     }
   }

@@ -17,8 +17,8 @@ function(run_step what)
   set(step_output "${out}" PARENT_SCOPE)
 endfunction()
 
-# The targets each `target_link_libraries(<target> PRIVATE ...)` of `file` links, one call per
-# element of `out`, separated by commas.
+# What each `target_link_libraries(<target> PRIVATE ...)` of `file` links: one element of `out`
+# a call, its targets separated by spaces.
 function(linked_targets out file target)
   file(READ "${file}" text)
   string(REGEX MATCHALL "target_link_libraries\\(${target} PRIVATE[^)]*\\)" calls "${text}")
@@ -30,7 +30,6 @@ function(linked_targets out file target)
     list(JOIN linked " " linked)
     list(APPEND lists "${linked}")
   endforeach()
-  list(JOIN lists "," lists)
   set(${out} "${lists}" PARENT_SCOPE)
 endfunction()
 
@@ -38,7 +37,6 @@ endfunction()
 # consumer, a navigator that creates its node, links: the build below proves them enough.
 linked_targets(consumer_links "${CONSUMER_SOURCE_DIR}/CMakeLists.txt" install_consumer)
 linked_targets(readme_links "${PROJECT_SOURCE_DIR}/README.md" my_navigator)
-string(REPLACE "," ";" readme_links "${readme_links}")
 list(LENGTH readme_links readme_snippets)
 if(readme_snippets LESS 2)
   message(FATAL_ERROR "README.md: ${readme_snippets} navigator snippets found, 2 expected "
